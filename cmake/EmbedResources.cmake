@@ -1,0 +1,23 @@
+# Writes OUT: the table of resources embedded in the executable. ENTRIES is a list of
+# "TYPE|NAME|FILE" items. Run as a script at build time, so that it follows the data tree.
+set(body "")
+set(table "")
+set(index 0)
+foreach(entry IN LISTS ENTRIES)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 type)
+  list(GET parts 1 name)
+  list(GET parts 2 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const uint8_t Resource${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${type}\", \"${name}\", Resource${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+# The last row keeps the table non-empty; it has no data and is never found.
+string(APPEND table "    {\"\", \"\", nullptr, 0},\n")
+file(WRITE "${OUT}.new" "${body}\nstatic const TProgramResource ProgramResources[] = {\n${table}};\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,153 @@
+#include "platform/Inifile.h"
+
+#include "platform/Path.h"
+
+// The settings are plain bytes: no wide-character conversion.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Settings and score files are a few kilobytes; anything this large is not one of ours.
+const off_t MaxIniFileSize = 16 * 1024 * 1024;
+
+std::string Trim(const char* text)
+{
+    std::string s = text ? text : "";
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::string();
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+struct TIniFile::TData {
+    CSimpleIniA Ini; // sections and keys without regard to case
+    TData() : Ini(false, false, false) { Ini.SetSpaces(false); }
+};
+
+TIniFile::TIniFile(const std::string& fileName) : Data(new TData), Path(NativePath(fileName))
+{
+    struct stat st;
+    if (stat(Path.c_str(), &st) != 0) {
+        // A missing file is an empty one; any other failure leaves the file alone.
+        Unreadable = errno != ENOENT && errno != ENOTDIR;
+        return;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > MaxIniFileSize) {
+        Unreadable = true;
+        return;
+    }
+    Unreadable = Data->Ini.LoadFile(Path.c_str()) < 0;
+    if (Unreadable)
+        Data->Ini.Reset();
+}
+
+TIniFile::~TIniFile() = default;
+
+bool TIniFile::SectionExists(const std::string& section) const
+{
+    return Data->Ini.GetSection(section.c_str()) != nullptr;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    return Data->Ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    const char* value = Data->Ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value ? Trim(value) : def;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
+{
+    int32_t value;
+    return ParseInteger(ReadString(section, key, std::string()), value) ? value : def;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    Data->Ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::UpdateFile()
+{
+    if (Unreadable)
+        return false;
+    std::string text;
+    if (Data->Ini.Save(text, false) < 0)
+        return false;
+    std::string folder = ExtractFileDir(Path);
+    if (!folder.empty() && !ForceDirectories(folder))
+        return false;
+    return WriteWholeFile(Path, text);
+}
+
+bool TIniFile::ParseInteger(const std::string& text, int32_t& value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        i++;
+    }
+    if (i == text.size())
+        return false;
+    int64_t magnitude = 0;
+    for (; i < text.size(); i++) {
+        char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > int64_t(INT32_MAX) + 1)
+            return false;
+    }
+    int64_t result = negative ? -magnitude : magnitude;
+    if (result > INT32_MAX)
+        return false;
+    value = int32_t(result);
+    return true;
+}

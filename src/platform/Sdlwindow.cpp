@@ -1,0 +1,325 @@
+#include "platform/Clock.h"
+#include "platform/Imguirender.h"
+#include "platform/Keycodes.h"
+#include "platform/Menu.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+
+namespace {
+
+// Blank frames come no faster than this, whether or not the renderer waits for the vertical blank.
+const uint32_t BlankFrameMs = 16;
+const float MenuFontPixels = 15.0f;
+
+// The file of the sans-serif face the menu bar is drawn with; empty when fontconfig finds none.
+std::string FindMenuFont()
+{
+    std::string file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:style=Book"));
+    if (!pattern)
+        return file;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+class TSdlWindow : public TPlatformWindow {
+public:
+    ~TSdlWindow() override;
+    bool Open(const std::string& caption, int width, int height, std::string& error);
+
+    void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(Window, caption.c_str()); }
+    std::string Caption() const override { return SDL_GetWindowTitle(Window); }
+    void SetMenu(TMainMenu* menu) override;
+    TMainMenu* Menu() const override { return MenuBar; }
+    void SetClientSize(int width, int height) override;
+    void GetClientSize(int& width, int& height) const override;
+    void SetSize(int width, int height) override { SDL_SetWindowSize(Window, width, height); }
+    void SetBordered(bool bordered) override { SDL_SetWindowBordered(Window, bordered ? SDL_TRUE : SDL_FALSE); }
+    bool Bordered() const override { return (SDL_GetWindowFlags(Window) & SDL_WINDOW_BORDERLESS) == 0; }
+    void SetWindowState(TWindowState state) override;
+    TWindowState WindowState() const override;
+    void SetCursorHidden(bool hidden) override;
+    bool CursorHidden() const override { return CursorHiddenFlag; }
+    void ClipCursor(bool clip) override;
+    bool CursorClipped() const override { return ClipFlag; }
+    void PumpEvents(TWindowEvents& events) override;
+    void WaitEvents(TWindowEvents& events, uint32_t ms) override;
+    void PresentBlank() override;
+
+private:
+    int MenuHeight() const { return MenuBar ? MenuBarHeight : 0; }
+    void HandleEvent(const SDL_Event& event, TWindowEvents& events);
+    void DrawMenuBar();
+    void DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked);
+    void UpdateCursorClip();
+
+    SDL_Window* Window = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+    bool ImGuiReady = false;
+    TMainMenu* MenuBar = nullptr;
+    int MenuBarHeight = 0;
+    bool MenuOpen = false;
+    bool CursorHiddenFlag = false;
+    bool ClipFlag = false;
+    uint32_t LastBlank = 0;
+};
+
+TSdlWindow::~TSdlWindow()
+{
+    if (ImGuiReady) {
+        MenuRendererShutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (Renderer)
+        SDL_DestroyRenderer(Renderer);
+    if (Window)
+        SDL_DestroyWindow(Window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool TSdlWindow::Open(const std::string& caption, int width, int height, std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    // The frame is stretched onto the window: keep the pixels sharp.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // The game keeps its settings in its own file, and nothing else behind the player's back.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0;
+    style.PopupRounding = 0;
+    style.WindowBorderSize = 1;
+    std::string font = FindMenuFont();
+    if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MenuFontPixels))
+        io.Fonts->AddFontDefault();
+    io.Fonts->Build();
+    MenuBarHeight = int(io.Fonts->Fonts[0]->FontSize + style.FramePadding.y * 2 + 0.999f);
+
+    Window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+        SDL_WINDOW_RESIZABLE);
+    if (!Window) {
+        error = SDL_GetError();
+        ImGui::DestroyContext();
+        return false;
+    }
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!Renderer)
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    if (!Renderer) {
+        error = SDL_GetError();
+        ImGui::DestroyContext();
+        return false;
+    }
+    ImGui_ImplSDL2_InitForSDLRenderer(Window);
+    if (!MenuRendererInit(Renderer)) {
+        error = SDL_GetError();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        return false;
+    }
+    ImGuiReady = true;
+    return true;
+}
+
+void TSdlWindow::SetMenu(TMainMenu* menu)
+{
+    if (menu == MenuBar)
+        return;
+    int width, height;
+    GetClientSize(width, height);
+    MenuBar = menu;
+    MenuOpen = false;
+    // The game area keeps its size; the window grows or shrinks by the bar.
+    if (WindowState() == TWindowState::Normal)
+        SetClientSize(width, height);
+}
+
+void TSdlWindow::SetClientSize(int width, int height)
+{
+    SDL_SetWindowSize(Window, width, height + MenuHeight());
+    UpdateCursorClip();
+}
+
+void TSdlWindow::GetClientSize(int& width, int& height) const
+{
+    SDL_GetWindowSize(Window, &width, &height);
+    height -= MenuHeight();
+    if (height < 0)
+        height = 0;
+}
+
+void TSdlWindow::SetWindowState(TWindowState state)
+{
+    if (state == TWindowState::Maximized)
+        SDL_MaximizeWindow(Window);
+    else
+        SDL_RestoreWindow(Window);
+}
+
+TWindowState TSdlWindow::WindowState() const
+{
+    return (SDL_GetWindowFlags(Window) & SDL_WINDOW_MAXIMIZED) ? TWindowState::Maximized : TWindowState::Normal;
+}
+
+void TSdlWindow::SetCursorHidden(bool hidden)
+{
+    CursorHiddenFlag = hidden;
+    SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void TSdlWindow::ClipCursor(bool clip)
+{
+    ClipFlag = clip;
+    UpdateCursorClip();
+}
+
+void TSdlWindow::UpdateCursorClip()
+{
+    if (!ClipFlag) {
+        SDL_SetWindowMouseRect(Window, nullptr);
+        return;
+    }
+    SDL_Rect area;
+    area.x = 0;
+    area.y = MenuHeight();
+    GetClientSize(area.w, area.h);
+    SDL_SetWindowMouseRect(Window, &area);
+}
+
+void TSdlWindow::HandleEvent(const SDL_Event& event, TWindowEvents& events)
+{
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    switch (event.type) {
+    case SDL_QUIT:
+        events.WindowClose();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: events.WindowActivate(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: events.WindowDeactivate(); break;
+        case SDL_WINDOWEVENT_CLOSE: events.WindowClose(); break;
+        case SDL_WINDOWEVENT_EXPOSED: events.WindowPaint(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateCursorClip(); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        // An open menu takes the keyboard, as a menu of the system's own does.
+        if (MenuOpen)
+            break;
+        uint8_t key = VirtualKeyFromScancode(event.key.keysym.scancode);
+        if (key == 0)
+            break;
+        uint32_t shift = 0;
+        if (event.key.keysym.mod & KMOD_SHIFT)
+            shift |= ShiftStateShift;
+        if (event.key.keysym.mod & KMOD_ALT)
+            shift |= ShiftStateAlt;
+        if (event.key.keysym.mod & KMOD_CTRL)
+            shift |= ShiftStateCtrl;
+        events.WindowKeyDown(key, shift);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TSdlWindow::PumpEvents(TWindowEvents& events)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event, events);
+}
+
+void TSdlWindow::WaitEvents(TWindowEvents& events, uint32_t ms)
+{
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(ms)))
+        HandleEvent(event, events);
+    PumpEvents(events);
+}
+
+void TSdlWindow::DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked)
+{
+    for (int i = 0; i < parent->Count(); i++) {
+        TMenuItem* item = parent->Item(i);
+        if (item->Count() > 0) {
+            if (ImGui::BeginMenu(item->Caption.c_str(), item->Enabled)) {
+                DrawMenuItems(item, clicked);
+                ImGui::EndMenu();
+            }
+        } else if (ImGui::MenuItem(item->Caption.c_str(), nullptr, item->Checked(), item->Enabled)) {
+            clicked = item;
+        }
+    }
+}
+
+void TSdlWindow::DrawMenuBar()
+{
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    TMenuItem* clicked = nullptr;
+    MenuOpen = false;
+    if (MenuBar && ImGui::BeginMainMenuBar()) {
+        for (int i = 0; i < MenuBar->Count(); i++) {
+            TMenuItem* item = MenuBar->Item(i);
+            if (ImGui::BeginMenu(item->Caption.c_str(), item->Enabled)) {
+                MenuOpen = true;
+                DrawMenuItems(item, clicked);
+                ImGui::EndMenu();
+            }
+        }
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::Render();
+    MenuRendererDraw(ImGui::GetDrawData(), Renderer);
+    // Handlers may change the menu and the window: run them once the bar is drawn.
+    if (clicked)
+        clicked->Click();
+}
+
+void TSdlWindow::PresentBlank()
+{
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    DrawMenuBar();
+    SDL_RenderPresent(Renderer);
+
+    uint32_t spent = PlatformTicks() - LastBlank;
+    if (spent < BlankFrameMs)
+        PlatformSleep(BlankFrameMs - spent);
+    LastBlank = PlatformTicks();
+}
+
+} // namespace
+
+std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error)
+{
+    std::unique_ptr<TSdlWindow> window(new TSdlWindow);
+    if (!window->Open(caption, width, height, error))
+        return nullptr;
+    return window;
+}

@@ -1,0 +1,301 @@
+#include "Unit1.h"
+
+#include "Gameobj.h"
+#include "Globals.h"
+#include "platform/Inifile.h"
+#include "platform/Keycodes.h"
+#include "platform/Path.h"
+
+#include <functional>
+
+const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
+const char* const CaptionVersion = " [ Ver 2004/04/19 bugfix 2 ]";
+const char* const ConfigFileRelative = "\\user\\config.ini";
+const char* const OptionSection = "Option";
+
+namespace {
+
+const int FrameWidth = 512;
+const int FrameHeight = 384;
+
+// The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
+const int32_t MinFrameResolution = 20;
+const int32_t MaxFrameResolution = 1000;
+
+int IndexInParent(TMenuItem* item)
+{
+    TMenuItem* parent = item->Parent();
+    for (int i = 0; parent && i < parent->Count(); i++) {
+        if (parent->Item(i) == item)
+            return i;
+    }
+    return -1;
+}
+
+// Marks the row-th radio item of a group's parent, or none when row is outside it.
+void MarkRadioRow(TMenuItem* parent, int32_t row)
+{
+    for (int i = 0; i < parent->Count(); i++)
+        parent->Item(i)->SetChecked(false);
+    if (row >= 0 && row < parent->Count())
+        parent->Item(row)->SetChecked(true);
+}
+
+} // namespace
+
+TForm1::TForm1(TPlatformWindow* window)
+    : State(ssBoot), Window(1), VRam(0), TripleBuffer(0), FullScreen(3), FPSWait(1), BGMDevice(0),
+      ScreenChangeRequest(0), ApplyWindowStyle(0), Inactive(0), StageNo(0), StageChoice(0), MainMenu1("MainMenu1"),
+      WindowHandle(window)
+{
+    DDraw = nullptr;
+    GameObj = nullptr;
+    BuildMenu();
+    WindowHandle->SetMenu(&MainMenu1);
+    WindowHandle->SetClientSize(FrameWidth, FrameHeight);
+    WindowHandle->SetCaption(Application.Title + CaptionVersion);
+}
+
+TForm1::~TForm1()
+{
+    if (WindowHandle->Menu() == &MainMenu1)
+        WindowHandle->SetMenu(nullptr);
+    delete GameObj;
+    GameObj = nullptr;
+}
+
+void TForm1::BuildMenu()
+{
+    using namespace std::placeholders;
+    Screen1 = MainMenu1.Add("Screen1", "Screen");
+    N256192 = Screen1->Add("N256192", "256*192", std::bind(&TForm1::N256192Click, this, _1));
+    N512384 = Screen1->Add("N512384", "512*384", std::bind(&TForm1::N512384Click, this, _1));
+    ScreenChange = Screen1->Add("ScreenChange", "FullScreen (F1 key)", std::bind(&TForm1::ScreenChangeClick, this, _1));
+
+    Settings = MainMenu1.Add("Settings", "Settings");
+    FullScreenSize1 = Settings->Add("FullScreenSize1", "FullScreenSize");
+    auto noWait = std::bind(&TForm1::NoWait1Click, this, _1);
+    N5123848bit1 = FullScreenSize1->Add("N5123848bit1", "512 * 384 (8 bit)", noWait);
+    N51238416bit1 = FullScreenSize1->Add("N51238416bit1", "512 * 384 (16 bit)", noWait);
+    N6404808bit1 = FullScreenSize1->Add("N6404808bit1", "640 * 480 (8 bit)", noWait);
+    N64048016bit1 = FullScreenSize1->Add("N64048016bit1", "640 * 480 (16 bit)", noWait);
+    Wait1 = Settings->Add("Wait1", "Wait");
+    NoWait1 = Wait1->Add("NoWait1", "NoWait", noWait);
+    MMTimer1 = Wait1->Add("MMTimer1", "MMTimer ( Default )", noWait);
+    WaitVBlank1 = Wait1->Add("WaitVBlank1", "WaitVBlank", noWait);
+    WaitVBlankMMTimer = Wait1->Add("WaitVBlankMMTimer", "WaitVBlank + MMTimer", noWait);
+    SEMute1 = Settings->Add("SEMute1", "SE Mute", std::bind(&TForm1::SEMute1Click, this, _1));
+    BGMMute1 = Settings->Add("BGMMute1", "BGM Mute", std::bind(&TForm1::BGMMute1Click, this, _1));
+
+    for (TMenuItem* item : {N5123848bit1, N51238416bit1, N6404808bit1, N64048016bit1}) {
+        item->RadioItem = true;
+        item->GroupIndex = 1;
+    }
+    for (TMenuItem* item : {NoWait1, MMTimer1, WaitVBlank1, WaitVBlankMMTimer}) {
+        item->RadioItem = true;
+        item->GroupIndex = 2;
+    }
+}
+
+std::string TForm1::ConfigFileName() const { return ProgramFolder() + ConfigFileRelative; }
+
+void TForm1::ReadConfig()
+{
+    TIniFile ini(ConfigFileName());
+    Window = ini.ReadBool(OptionSection, "Window", true);
+    FullScreen = ini.ReadInteger(OptionSection, "FullScreen", 3);
+    FPSWait = ini.ReadInteger(OptionSection, "FPSWait", 1);
+    GameObj->BG = ini.ReadInteger(OptionSection, "BG", 2);
+    bool seMute = ini.ReadBool(OptionSection, "SEMute", false);
+    BGMDevice = ini.ReadInteger(OptionSection, "BGMDevice", 0);
+    // Difficulty and language choose among three score files and dialogue folders.
+    int32_t difficulty = ini.ReadInteger(OptionSection, "Difficulty", 1);
+    GameObj->Difficulty = int8_t(difficulty >= 0 && difficulty <= 2 ? difficulty : 1);
+    int32_t language = ini.ReadInteger(OptionSection, "Language", 0);
+    GameObj->Language = language >= 0 && language <= 2 ? language : 0;
+    GameObj->ShowBuffer = ini.ReadInteger(OptionSection, "ShowBuffer", 0);
+    TripleBuffer = ini.ReadBool(OptionSection, "TripleBuffer", false);
+    VRam = ini.ReadBool(OptionSection, "VRam", false);
+    int32_t frameResolution = ini.ReadInteger(OptionSection, "FrameResolution", 60);
+    if (frameResolution < MinFrameResolution)
+        frameResolution = MinFrameResolution;
+    if (frameResolution > MaxFrameResolution)
+        frameResolution = MaxFrameResolution;
+    GameObj->FrameResolution = frameResolution;
+    bool bgmMute = ini.ReadBool(OptionSection, "BGMMute", false);
+
+    MarkRadioRow(FullScreenSize1, FullScreen);
+    MarkRadioRow(Wait1, FPSWait);
+    // The check marks hold the two mute settings until the sound and music players take them.
+    SEMute1->SetChecked(seMute);
+    BGMMute1->SetChecked(bgmMute);
+    ConfigRead = true;
+}
+
+void TForm1::WriteConfig()
+{
+    if (!ConfigRead || !GameObj)
+        return;
+    TIniFile ini(ConfigFileName());
+    ini.WriteBool(OptionSection, "Window", Window != 0);
+    ini.WriteInteger(OptionSection, "FullScreen", FullScreen);
+    ini.WriteInteger(OptionSection, "FPSWait", FPSWait);
+    ini.WriteInteger(OptionSection, "BG", GameObj->BG);
+    ini.WriteBool(OptionSection, "SEMute", SEMute1->Checked());
+    ini.WriteBool(OptionSection, "BGMMute", BGMMute1->Checked());
+    ini.WriteInteger(OptionSection, "BGMDevice", BGMDevice);
+    ini.WriteInteger(OptionSection, "Difficulty", GameObj->Difficulty);
+    ini.WriteInteger(OptionSection, "Language", GameObj->Language);
+    ini.WriteInteger(OptionSection, "ShowBuffer", GameObj->ShowBuffer);
+    ini.WriteBool(OptionSection, "TripleBuffer", TripleBuffer != 0);
+    ini.WriteBool(OptionSection, "VRam", VRam != 0);
+    // Writing fails silently, as a settings file that cannot be written is no reason to stop.
+    ini.UpdateFile();
+}
+
+void TForm1::Close()
+{
+    if (ClosedFlag)
+        return;
+    FormClose();
+    ClosedFlag = true;
+}
+
+void TForm1::FormClose()
+{
+    WindowHandle->SetSize(100, 100);
+    if (!WindowHandle->Menu())
+        WindowHandle->SetMenu(&MainMenu1);
+    WindowHandle->ClipCursor(false);
+    WriteConfig();
+    delete GameObj;
+    GameObj = nullptr;
+}
+
+void TForm1::FormPaint()
+{
+    if (!DDraw && !ClosedFlag)
+        WindowHandle->PresentBlank();
+}
+
+void TForm1::FormKeyDown(uint16_t key, uint32_t shift)
+{
+    if (key == VK_ESCAPE)
+        State = ssQuit;
+    else if (key == VK_F1)
+        ScreenChangeRequest = 1;
+}
+
+void TForm1::ClipCursorToClient() { WindowHandle->ClipCursor(true); }
+
+void TForm1::ApplicationEvents1Activate()
+{
+    Inactive = 0;
+    if (WindowHandle->CursorHidden())
+        ClipCursorToClient();
+}
+
+void TForm1::ApplicationEvents1Deactivate()
+{
+    Inactive = 1;
+    WindowHandle->ClipCursor(false);
+}
+
+void TForm1::ApplyStyle()
+{
+    if (FullScreen == 4 && ScreenChangeRequest) {
+        if (WindowHandle->Menu()) {
+            WindowHandle->SetMenu(nullptr);
+            WindowHandle->SetWindowState(TWindowState::Maximized);
+            WindowHandle->SetBordered(false);
+            WindowHandle->SetCursorHidden(true);
+        } else {
+            WindowHandle->SetMenu(&MainMenu1);
+            WindowHandle->SetWindowState(TWindowState::Normal);
+            WindowHandle->SetBordered(true);
+            WindowHandle->SetCursorHidden(false);
+            WindowHandle->SetClientSize(FrameWidth, FrameHeight);
+        }
+    } else if (Window) {
+        WindowHandle->SetBordered(true);
+        WindowHandle->SetCursorHidden(false);
+        WindowHandle->SetClientSize(FrameWidth, FrameHeight);
+    } else {
+        WindowHandle->SetBordered(false);
+        WindowHandle->SetCursorHidden(true);
+    }
+}
+
+void TForm1::BootStep()
+{
+    GameObj = new TGameObj;
+    ReadConfig();
+    ApplyWindowStyle = 1;
+    State = ssCreateDisplay;
+}
+
+void TForm1::ApplicationEvents1Idle(bool& done)
+{
+    done = false;
+    if (ClosedFlag)
+        return;
+    // A deactivated game stands still; the loop may then wait for the next event.
+    if (Inactive) {
+        done = true;
+        return;
+    }
+
+    if (ApplyWindowStyle) {
+        ApplyStyle();
+        ApplyWindowStyle = 0;
+    } else {
+        switch (State) {
+        case ssBoot: BootStep(); break;
+        case ssQuit: Close(); return;
+        default: break;
+        }
+    }
+
+    // Without a display the window still shows its menu over a black game area.
+    if (!DDraw)
+        WindowHandle->PresentBlank();
+}
+
+void TForm1::N256192Click(TMenuItem* sender)
+{
+    if (!Window)
+        return;
+    WindowHandle->SetWindowState(TWindowState::Normal);
+    WindowHandle->SetClientSize(FrameWidth / 2, FrameHeight / 2);
+}
+
+void TForm1::N512384Click(TMenuItem* sender)
+{
+    if (!Window)
+        return;
+    WindowHandle->SetWindowState(TWindowState::Normal);
+    WindowHandle->SetClientSize(FrameWidth, FrameHeight);
+}
+
+void TForm1::ScreenChangeClick(TMenuItem* sender) { ScreenChangeRequest = 1; }
+
+void TForm1::NoWait1Click(TMenuItem* sender)
+{
+    if (!DDraw)
+        return;
+    sender->SetChecked(true);
+    if (sender->GroupIndex == 1)
+        FullScreen = IndexInParent(sender);
+    else
+        FPSWait = IndexInParent(sender);
+}
+
+void TForm1::SEMute1Click(TMenuItem* sender)
+{
+    // The sound-effect player holds the setting; without it there is nothing to switch.
+}
+
+void TForm1::BGMMute1Click(TMenuItem* sender)
+{
+    // The music player holds the setting; without it there is nothing to switch.
+}

@@ -1,0 +1,124 @@
+// The main form: the window with its menu, the settings file, start-up steps and shutdown.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Menu.h"
+#include "platform/Window.h"
+
+// State of the idle state machine (TForm1::State). Value 2 is not used.
+enum TScreenState : uint8_t {
+    ssBoot = 0,
+    ssCreateDisplay = 1,
+    ssNetLobby = 3,
+    ssNetDialog = 4,
+    ssNetWaitPeer = 5,
+    ssNetExchangeSettings = 6,
+    ssNetSendStartItems = 7,
+    ssNetSendSeed = 8,
+    ssTitle = 9,
+    ssPlayerSelect = 10,
+    ssLoadReplay = 11,
+    ssSaveReplay = 12,
+    ssOption = 13,
+    ssKeyConfig = 14,
+    ssJoyPadConfig = 15,
+    ssRanking = 16,
+    ssEnding = 17,
+    ssNextStage = 18,
+    ssStage = 19,
+    ssPause = 20,
+    ssQuit = 21,
+};
+
+extern const char* const ApplicationTitle;
+extern const char* const CaptionVersion;
+// Below the program's folder.
+extern const char* const ConfigFileRelative;
+extern const char* const OptionSection;
+
+class TForm1 : public TApplicationEvents {
+public:
+    // The form lives in window, which must outlive it.
+    explicit TForm1(TPlatformWindow* window);
+    ~TForm1() override;
+
+    uint8_t State;
+    uint8_t Window;             // 1 windowed display, 0 full screen
+    uint8_t VRam;
+    uint8_t TripleBuffer;
+    int32_t FullScreen;         // full-screen mode row 0..3; 4 = maximized borderless window
+    int32_t FPSWait;            // frame wait mode 0..3
+    int32_t BGMDevice;          // 1 audio CD, 2 MP3, any other value MIDI
+    uint8_t ScreenChangeRequest;
+    uint8_t ApplyWindowStyle;
+    uint8_t Inactive;
+    uint8_t StageNo;
+    uint8_t StageChoice;
+
+    TMainMenu MainMenu1;
+    TMenuItem* Screen1;
+    TMenuItem* N256192;
+    TMenuItem* N512384;
+    TMenuItem* ScreenChange;
+    TMenuItem* Settings;
+    TMenuItem* FullScreenSize1;
+    TMenuItem* N5123848bit1;
+    TMenuItem* N51238416bit1;
+    TMenuItem* N6404808bit1;
+    TMenuItem* N64048016bit1;
+    TMenuItem* Wait1;
+    TMenuItem* NoWait1;
+    TMenuItem* MMTimer1;
+    TMenuItem* WaitVBlank1;
+    TMenuItem* WaitVBlankMMTimer;
+    TMenuItem* SEMute1;
+    TMenuItem* BGMMute1;
+
+    // The program's folder + "\user\config.ini".
+    std::string ConfigFileName() const;
+    void ReadConfig();
+    void WriteConfig();
+
+    // Closes the form: FormClose runs and the program ends.
+    void Close();
+    bool Closed() const { return ClosedFlag; }
+
+    void FormClose();
+    void FormPaint();
+    void FormKeyDown(uint16_t key, uint32_t shift);
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
+    void ApplicationEvents1Idle(bool& done);
+
+    void N256192Click(TMenuItem* sender);
+    void N512384Click(TMenuItem* sender);
+    void ScreenChangeClick(TMenuItem* sender);
+    void NoWait1Click(TMenuItem* sender);
+    void SEMute1Click(TMenuItem* sender);
+    void BGMMute1Click(TMenuItem* sender);
+
+    TPlatformWindow* Handle() const { return WindowHandle; }
+
+    // TApplicationEvents
+    void WindowKeyDown(uint8_t key, uint32_t shift) override { FormKeyDown(key, shift); }
+    void WindowActivate() override { ApplicationEvents1Activate(); }
+    void WindowDeactivate() override { ApplicationEvents1Deactivate(); }
+    void WindowClose() override { Close(); }
+    void WindowPaint() override { FormPaint(); }
+    void ApplicationIdle(bool& done) override { ApplicationEvents1Idle(done); }
+    bool ApplicationClosed() const override { return ClosedFlag; }
+
+private:
+    void BuildMenu();
+    void ApplyStyle();
+    void ClipCursorToClient();
+    void BootStep();
+
+    TPlatformWindow* WindowHandle;
+    // Settings are written back only once they were read, so that an early shutdown cannot
+    // replace the player's settings with defaults.
+    bool ConfigRead = false;
+    bool ClosedFlag = false;
+};

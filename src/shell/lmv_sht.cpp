@@ -1,0 +1,23 @@
+// Program entry.
+#include "Globals.h"
+#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/Messagebox.h"
+
+int main(int argc, char** argv)
+{
+    Application.Initialize();
+    Application.Title = ApplicationTitle;
+
+    std::string error;
+    std::unique_ptr<TPlatformWindow> window = CreateSdlWindow(Application.Title, 512, 384, error);
+    if (!window) {
+        ShowMessageBox(error.empty() ? std::string("No display") : error, "Failed", MB_ICONWARNING | MB_OK);
+        return 1;
+    }
+    Form1 = new TForm1(window.get());
+    Application.Run(*window, *Form1);
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "Gameobj.h"
+
+TGameObj::TGameObj() {}
