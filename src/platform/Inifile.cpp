@@ -28,6 +28,41 @@ std::string Trim(const char* text)
     return s.substr(b, e - b + 1);
 }
 
+// The comment lines after the last section or key, which the parser would drop: kept as they stand.
+std::string TrailingComments(const std::string& text)
+{
+    size_t tail = 0;
+    bool comment = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = Trim(text.substr(start, end - start).c_str());
+        if (!line.empty() && line[0] != ';' && line[0] != '#') {
+            tail = end;
+            comment = false;
+        } else if (!line.empty()) {
+            comment = true;
+        }
+        start = end;
+    }
+    // With no entry at all, the parser keeps the comments as the file's own.
+    return comment && tail > 0 ? text.substr(tail) : std::string();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+        text.append(buffer, n);
+    bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& text)
 {
     std::string temp = path + ".tmp";
@@ -64,9 +99,13 @@ TIniFile::TIniFile(const std::string& fileName) : Data(new TData), Path(NativePa
         Unreadable = true;
         return;
     }
-    Unreadable = Data->Ini.LoadFile(Path.c_str()) < 0;
-    if (Unreadable)
+    std::string text;
+    Unreadable = !ReadWholeFile(Path, text) || Data->Ini.LoadData(text) < 0;
+    if (Unreadable) {
         Data->Ini.Reset();
+        return;
+    }
+    Tail = TrailingComments(text);
 }
 
 TIniFile::~TIniFile() = default;
@@ -120,6 +159,11 @@ bool TIniFile::UpdateFile()
     std::string text;
     if (Data->Ini.Save(text, false) < 0)
         return false;
+    if (!Tail.empty()) {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        text += Tail;
+    }
     std::string folder = ExtractFileDir(Path);
     if (!folder.empty() && !ForceDirectories(folder))
         return false;

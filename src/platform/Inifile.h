@@ -41,5 +41,6 @@ private:
     struct TData;
     std::unique_ptr<TData> Data;
     std::string Path;
+    std::string Tail;
     bool Unreadable = false;
 };

@@ -1,0 +1,58 @@
+// The settings file as the player may have left it: read at start-up, written back at close.
+#include "Gameobj.h"
+#include "Globals.h"
+#include "Unit1.h"
+#include "platform/Inifile.h"
+#include "platform/Path.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string Folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/lmv_fuzz_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        folder = made;
+        ForceDirectories(folder + "/user");
+        SetProgramFolder(folder);
+        Application.Title = ApplicationTitle;
+    }
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string path = Folder() + "/user/config.ini";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    THeadlessWindow window;
+    TForm1 form(&window);
+    bool done;
+    form.ApplicationEvents1Idle(done);
+    // What the reader let through must stay within what the rest of the game indexes by.
+    if (GameObj->Difficulty < 0 || GameObj->Difficulty > 2 || GameObj->Language < 0 || GameObj->Language > 2 ||
+        GameObj->FrameResolution < 20 || GameObj->FrameResolution > 1000)
+        std::abort();
+    form.Close();
+
+    // The file written back reads again.
+    TIniFile written(path);
+    if (!written.SectionExists("Option"))
+        std::abort();
+    return 0;
+}

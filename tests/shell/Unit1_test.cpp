@@ -1,0 +1,362 @@
+#include "Unit1.h"
+
+#include "Gameobj.h"
+#include "Globals.h"
+#include "platform/Inifile.h"
+#include "platform/Keycodes.h"
+#include "platform/Path.h"
+#include "support/Tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application.Title = ApplicationTitle;
+        SetProgramFolder(Folder.Path);
+        ForceDirectories(Folder.File("user"));
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        SetProgramFolder(std::string());
+    }
+
+    void WriteConfig(const std::string& text) { Folder.Write("user/config.ini", text); }
+    std::string ConfigText() { return Folder.Read("user/config.ini"); }
+
+    // Creates the form and runs the boot step, which reads the settings.
+    void Boot()
+    {
+        Form.reset(new TForm1(&Window));
+        Step();
+        ASSERT_NE(GameObj, nullptr);
+    }
+
+    void Step()
+    {
+        bool done = true;
+        Form->ApplicationEvents1Idle(done);
+    }
+
+    // The names of the checked items among parent's children.
+    static std::vector<std::string> Checked(TMenuItem* parent)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < parent->Count(); i++) {
+            if (parent->Item(i)->Checked())
+                names.push_back(parent->Item(i)->Name);
+        }
+        return names;
+    }
+
+    TTempFolder Folder;
+    THeadlessWindow Window;
+    std::unique_ptr<TForm1> Form;
+};
+
+TEST_F(FormTest, NoSettingsFileGivesTheDefaults)
+{
+    Boot();
+    EXPECT_EQ(Form->Window, 1);
+    EXPECT_EQ(Form->FullScreen, 3);
+    EXPECT_EQ(Form->FPSWait, 1);
+    EXPECT_EQ(GameObj->BG, 2);
+    EXPECT_FALSE(Form->SEMute1->Checked());
+    EXPECT_EQ(Form->BGMDevice, 0);
+    EXPECT_EQ(GameObj->Difficulty, 1);
+    EXPECT_EQ(GameObj->Language, 0);
+    EXPECT_EQ(GameObj->ShowBuffer, 0);
+    EXPECT_EQ(Form->TripleBuffer, 0);
+    EXPECT_EQ(Form->VRam, 0);
+    EXPECT_EQ(GameObj->FrameResolution, 60);
+    EXPECT_FALSE(Form->BGMMute1->Checked());
+    EXPECT_EQ(Checked(Form->FullScreenSize1), std::vector<std::string>{"N64048016bit1"});
+    EXPECT_EQ(Checked(Form->Wait1), std::vector<std::string>{"MMTimer1"});
+    EXPECT_EQ(Form->State, ssCreateDisplay);
+    EXPECT_EQ(Form->ApplyWindowStyle, 1);
+}
+
+TEST_F(FormTest, OddValuesAreKeptAndWrittenBackUnchanged)
+{
+    WriteConfig("[Option]\nFrameResolution=5\nFullScreen=4\nFPSWait=7\nSEMute=1\nBGMMute=1\n"
+                "[KeyBoardConfig0]\nShot=90\n[Mine]\nkept=yes\n");
+    Boot();
+    EXPECT_EQ(GameObj->FrameResolution, 20);
+    EXPECT_TRUE(Checked(Form->FullScreenSize1).empty());
+    EXPECT_TRUE(Checked(Form->Wait1).empty());
+    EXPECT_TRUE(Form->SEMute1->Checked());
+    EXPECT_TRUE(Form->BGMMute1->Checked());
+    EXPECT_EQ(Form->FPSWait, 7);
+
+    Form->FormKeyDown(VK_ESCAPE, 0);
+    Step(); // the window style comes first
+    Step();
+    ASSERT_TRUE(Form->Closed());
+    EXPECT_EQ(GameObj, nullptr);
+
+    TIniFile ini(Folder.File("user/config.ini"));
+    EXPECT_EQ(ini.ReadString("Option", "FrameResolution", ""), "5");
+    EXPECT_EQ(ini.ReadString("Option", "FullScreen", ""), "4");
+    EXPECT_EQ(ini.ReadString("Option", "FPSWait", ""), "7");
+    EXPECT_EQ(ini.ReadString("Option", "SEMute", ""), "1");
+    EXPECT_EQ(ini.ReadString("Option", "BGMMute", ""), "1");
+    EXPECT_EQ(ini.ReadString("KeyBoardConfig0", "Shot", ""), "90");
+    EXPECT_EQ(ini.ReadString("Mine", "kept", ""), "yes");
+    for (const char* key : {"Window", "BG", "BGMDevice", "Difficulty", "Language", "ShowBuffer", "TripleBuffer", "VRam"})
+        EXPECT_TRUE(ini.ValueExists("Option", key)) << key;
+}
+
+TEST_F(FormTest, SettingsOutsideTheirRangeGetSafeValues)
+{
+    struct TCase {
+        const char* Text;
+        int Difficulty, Language, FrameResolution;
+    } cases[] = {
+        {"Difficulty=3\nLanguage=3\nFrameResolution=1001\n", 1, 0, 1000},
+        {"Difficulty=-1\nLanguage=-1\nFrameResolution=19\n", 1, 0, 20},
+        {"Difficulty=256\nLanguage=258\nFrameResolution=2147483647\n", 1, 0, 1000},
+        {"Difficulty=0\nLanguage=2\nFrameResolution=1000\n", 0, 2, 1000},
+        {"Difficulty=2\nLanguage=1\nFrameResolution=20\n", 2, 1, 20},
+        {"Difficulty=x\nLanguage=0x1\nFrameResolution=60.5\n", 1, 0, 60},
+    };
+    for (const TCase& c : cases) {
+        WriteConfig(std::string("[Option]\n") + c.Text);
+        Boot();
+        EXPECT_EQ(GameObj->Difficulty, c.Difficulty) << c.Text;
+        EXPECT_EQ(GameObj->Language, c.Language) << c.Text;
+        EXPECT_EQ(GameObj->FrameResolution, c.FrameResolution) << c.Text;
+        Form.reset();
+    }
+}
+
+TEST_F(FormTest, ReadingIgnoresCaseAndSpaces)
+{
+    WriteConfig("[option]\n window = 0 \nFULLSCREEN=1\nfpswait= 2\nbg=1\n");
+    Boot();
+    EXPECT_EQ(Form->Window, 0);
+    EXPECT_EQ(Checked(Form->FullScreenSize1), std::vector<std::string>{"N51238416bit1"});
+    EXPECT_EQ(Checked(Form->Wait1), std::vector<std::string>{"WaitVBlank1"});
+    EXPECT_EQ(GameObj->BG, 1);
+}
+
+TEST_F(FormTest, ShutdownBeforeTheSettingsWereReadWritesNothing)
+{
+    const std::string original = "[Option]\nWindow=0\nDifficulty=2\n; the player's own note\n";
+    WriteConfig(original);
+    Form.reset(new TForm1(&Window));
+    Form->Close();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(ConfigText(), original);
+
+    std::remove(Folder.File("user/config.ini").c_str());
+    Form.reset(new TForm1(&Window));
+    Form->Close();
+    EXPECT_FALSE(Folder.Exists("user/config.ini"));
+}
+
+TEST_F(FormTest, ClosingWritesTheSettingsInOrderAndCreatesTheFolder)
+{
+    std::system(("rm -rf '" + Folder.File("user") + "'").c_str());
+    Boot();
+    GameObj->Difficulty = 2;
+    Form->Close();
+    EXPECT_EQ(ConfigText(),
+        "[Option]\nWindow=1\nFullScreen=3\nFPSWait=1\nBG=2\nSEMute=0\nBGMMute=0\nBGMDevice=0\nDifficulty=2\n"
+        "Language=0\nShowBuffer=0\nTripleBuffer=0\nVRam=0\n");
+}
+
+TEST_F(FormTest, MenuHoldsItsItemsCaptionsAndGroups)
+{
+    WriteConfig("[Option]\nFullScreen=0\nFPSWait=3\nSEMute=1\n");
+    Boot();
+    struct TRow {
+        const char* Parent;
+        const char* Name;
+        const char* Caption;
+        bool Radio;
+        int Group;
+        bool Checked;
+    } rows[] = {
+        {"MainMenu1", "Screen1", "Screen", false, 0, false},
+        {"Screen1", "N256192", "256*192", false, 0, false},
+        {"Screen1", "N512384", "512*384", false, 0, false},
+        {"Screen1", "ScreenChange", "FullScreen (F1 key)", false, 0, false},
+        {"MainMenu1", "Settings", "Settings", false, 0, false},
+        {"Settings", "FullScreenSize1", "FullScreenSize", false, 0, false},
+        {"FullScreenSize1", "N5123848bit1", "512 * 384 (8 bit)", true, 1, true},
+        {"FullScreenSize1", "N51238416bit1", "512 * 384 (16 bit)", true, 1, false},
+        {"FullScreenSize1", "N6404808bit1", "640 * 480 (8 bit)", true, 1, false},
+        {"FullScreenSize1", "N64048016bit1", "640 * 480 (16 bit)", true, 1, false},
+        {"Settings", "Wait1", "Wait", false, 0, false},
+        {"Wait1", "NoWait1", "NoWait", true, 2, false},
+        {"Wait1", "MMTimer1", "MMTimer ( Default )", true, 2, false},
+        {"Wait1", "WaitVBlank1", "WaitVBlank", true, 2, false},
+        {"Wait1", "WaitVBlankMMTimer", "WaitVBlank + MMTimer", true, 2, true},
+        {"Settings", "SEMute1", "SE Mute", false, 0, true},
+        {"Settings", "BGMMute1", "BGM Mute", false, 0, false},
+    };
+    std::map<std::string, int> childCount;
+    for (const TRow& row : rows) {
+        TMenuItem* item = Form->MainMenu1.Find(row.Name);
+        ASSERT_NE(item, nullptr) << row.Name;
+        EXPECT_EQ(item->Parent()->Name, row.Parent) << row.Name;
+        EXPECT_EQ(item->Parent()->Item(childCount[row.Parent]++), item) << row.Name << " is out of order";
+        EXPECT_EQ(item->Caption, row.Caption);
+        EXPECT_EQ(item->RadioItem, row.Radio) << row.Name;
+        EXPECT_EQ(item->GroupIndex, row.Group) << row.Name;
+        EXPECT_EQ(item->Checked(), row.Checked) << row.Name;
+    }
+    for (const auto& parent : childCount)
+        EXPECT_EQ(Form->MainMenu1.Find(parent.first)->Count(), parent.second) << parent.first;
+    EXPECT_EQ(Window.Menu(), &Form->MainMenu1);
+}
+
+TEST_F(FormTest, CaptionCarriesTheVersion)
+{
+    Form.reset(new TForm1(&Window));
+    EXPECT_EQ(Window.Caption(), "LUMIVEL KESTRA SHOOT [ Ver 2004/04/19 bugfix 2 ]");
+}
+
+TEST_F(FormTest, EscapeQuitsAtTheNextStepAndF1RequestsTheScreenChange)
+{
+    Boot();
+    Step();
+    Form->FormKeyDown(VK_F1, 0);
+    EXPECT_EQ(Form->ScreenChangeRequest, 1);
+    Form->FormKeyDown('A', ShiftStateShift);
+    EXPECT_EQ(Form->State, ssCreateDisplay);
+
+    Window.Queue(THeadlessWindow::TEventKind::KeyDown, VK_ESCAPE);
+    Window.PumpEvents(*Form);
+    EXPECT_EQ(Form->State, ssQuit);
+    EXPECT_FALSE(Form->Closed());
+    Step();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_TRUE(Folder.Exists("user/config.ini"));
+}
+
+TEST_F(FormTest, CloseBoxClosesAndWritesOnce)
+{
+    Boot();
+    Window.Queue(THeadlessWindow::TEventKind::Close);
+    Window.PumpEvents(*Form);
+    EXPECT_TRUE(Form->Closed());
+    std::string written = ConfigText();
+    EXPECT_FALSE(written.empty());
+    WriteConfig("changed");
+    Form->Close();
+    EXPECT_EQ(ConfigText(), "changed");
+}
+
+TEST_F(FormTest, WindowStyleStepFollowsTheMode)
+{
+    Boot();
+    Window.SetClientSize(300, 200);
+    Step();
+    EXPECT_EQ(Form->ApplyWindowStyle, 0);
+    EXPECT_TRUE(Window.Bordered());
+    EXPECT_FALSE(Window.CursorHidden());
+    EXPECT_EQ(Window.ClientWidth, 512);
+    EXPECT_EQ(Window.ClientHeight, 384);
+
+    Form->Window = 0;
+    Form->ApplyWindowStyle = 1;
+    Step();
+    EXPECT_FALSE(Window.Bordered());
+    EXPECT_TRUE(Window.CursorHidden());
+}
+
+TEST_F(FormTest, MaximizedBorderlessModeAlternatesWithTheMenuWindow)
+{
+    WriteConfig("[Option]\nFullScreen=4\n");
+    Boot();
+    Step();
+    Form->ScreenChangeRequest = 1;
+    Form->ApplyWindowStyle = 1;
+    Step();
+    EXPECT_EQ(Window.Menu(), nullptr);
+    EXPECT_EQ(Window.WindowState(), TWindowState::Maximized);
+    EXPECT_FALSE(Window.Bordered());
+    EXPECT_TRUE(Window.CursorHidden());
+
+    Form->ApplyWindowStyle = 1;
+    Step();
+    EXPECT_EQ(Window.Menu(), &Form->MainMenu1);
+    EXPECT_EQ(Window.WindowState(), TWindowState::Normal);
+    EXPECT_TRUE(Window.Bordered());
+    EXPECT_FALSE(Window.CursorHidden());
+    EXPECT_EQ(Window.ClientHeight, 384);
+
+    // Closing from the borderless mode gives the window its menu back.
+    Form->ApplyWindowStyle = 1;
+    Step();
+    ASSERT_EQ(Window.Menu(), nullptr);
+    Form->Close();
+    EXPECT_EQ(Window.Menu(), &Form->MainMenu1);
+    EXPECT_NE(ConfigText().find("FullScreen=4"), std::string::npos);
+}
+
+TEST_F(FormTest, DeactivatedGameStandsStill)
+{
+    Form.reset(new TForm1(&Window));
+    Window.SetCursorHidden(true);
+    Form->ApplicationEvents1Activate();
+    EXPECT_TRUE(Window.CursorClipped());
+
+    Form->ApplicationEvents1Deactivate();
+    EXPECT_EQ(Form->Inactive, 1);
+    EXPECT_FALSE(Window.CursorClipped());
+    bool done = false;
+    Form->ApplicationEvents1Idle(done);
+    EXPECT_EQ(Form->State, ssBoot);
+    EXPECT_EQ(GameObj, nullptr);
+
+    Form->ApplicationEvents1Activate();
+    EXPECT_EQ(Form->Inactive, 0);
+    Step();
+    EXPECT_EQ(Form->State, ssCreateDisplay);
+
+    // A visible cursor is never held in the window.
+    Form->ApplicationEvents1Deactivate();
+    Window.SetCursorHidden(false);
+    Form->ApplicationEvents1Activate();
+    EXPECT_FALSE(Window.CursorClipped());
+}
+
+TEST_F(FormTest, WindowSizeItemsWorkOnlyInWindowMode)
+{
+    Boot();
+    Form->N256192->Click();
+    EXPECT_EQ(Window.ClientWidth, 256);
+    EXPECT_EQ(Window.ClientHeight, 192);
+    Form->N512384->Click();
+    EXPECT_EQ(Window.ClientWidth, 512);
+    EXPECT_EQ(Window.ClientHeight, 384);
+
+    Form->Window = 0;
+    Form->N256192->Click();
+    EXPECT_EQ(Window.ClientWidth, 512);
+
+    Form->ScreenChange->Click();
+    EXPECT_EQ(Form->ScreenChangeRequest, 1);
+}
+
+TEST_F(FormTest, ModeItemsAreIgnoredWithoutADisplay)
+{
+    Boot();
+    Form->N5123848bit1->Click();
+    Form->NoWait1->Click();
+    EXPECT_EQ(Form->FullScreen, 3);
+    EXPECT_EQ(Form->FPSWait, 1);
+    EXPECT_TRUE(Form->N64048016bit1->Checked());
+    EXPECT_TRUE(Form->MMTimer1->Checked());
+}
+
+} // namespace
