@@ -104,7 +104,7 @@ TEST_F(PathTest, NativePathOfRelativeNames)
     EXPECT_EQ(empty, "");
 }
 
-TEST(ExtractFileDirTest, FolderPart)
+TEST(PathExtractFileDirTest, FolderPart)
 {
     const NativeCase cases[] = {
         {"a/b/c.ini", "a/b"},
@@ -147,7 +147,7 @@ TEST_F(PathTest, ForceDirectoriesFailsOverAFile)
     EXPECT_EQ(fs::file_size(file), 1u);
 }
 
-TEST(ProgramFolderTest, OverrideAndRestore)
+TEST(PathProgramFolderTest, OverrideAndRestore)
 {
     struct TRestore {
         ~TRestore() { SetProgramFolder(""); }
