@@ -100,8 +100,9 @@ TEST(IniParseIntegerTest, WholeDecimalNumbersWithin32Bits)
         int32_t value = 12345;
         bool ok = TIniFile::ParseInteger(c.text, value);
         EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
-        if (ok && c.ok)
+        if (ok && c.ok) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        }
     }
 }
 
