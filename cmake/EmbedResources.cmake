@@ -1,5 +1,7 @@
 # Writes OUT: the table of resources embedded in the executable. ENTRIES is a list of
-# "TYPE|NAME|FILE" items. Run as a script at build time, so that it follows the data tree.
+# "TYPE|NAME|FILE" items joined by '^'. Run as a script at build time, so that it follows the
+# data tree.
+string(REPLACE "^" ";" ENTRIES "${ENTRIES}")
 set(body "")
 set(table "")
 set(index 0)

@@ -14,7 +14,7 @@ packages=(
   # fonts the game's text is drawn with
   fonts-ipafont-gothic fonts-dejavu-core fonts-wqy-zenhei fonts-liberation2
   # game data sources (build time)
-  librsvg2-dev libcairo2-dev
+  librsvg2-dev libcairo2-dev espeak-ng
   # tests, benchmarks, sanitizers and fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   # smoke test
