@@ -10,8 +10,10 @@
 //         starts with "res/" (data embedded in the executable)
 // size    WIDTHxHEIGHT in pixels, or "-"
 // source  path below content/, or "-"; "{j}" in it stands for the frame number of a series
-// options alpha=keyed|glow|opaque, tint=1, series=N, quality=Q, darkness=N, rotatable=1,
-//         encoding=CP932|CP1252|CP950, and what a kind's builder reads besides
+// options alpha=keyed|glow|opaque, tint=1, series=N, quality=Q, darkness=N, rotatable=1 (pictures);
+//         cell=N (drawn noise); face=NAME with '_' for spaces (font);
+//         encoding=CP932|CP1252|CP950 (text). '#' starts a comment anywhere on a line, so the
+//         colours of drawn recipes are written RRGGBB ("gradient:FF8040:402060").
 #pragma once
 #include <map>
 #include <string>
