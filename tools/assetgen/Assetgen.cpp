@@ -32,17 +32,6 @@ uint64_t Fnv1a(const std::string& bytes, uint64_t hash = 1469598103934665603ull)
     return hash;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return true;
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -90,7 +79,7 @@ int main(int argc, char** argv)
 
     // A changed generator may write different bytes: its own image is part of every stamp.
     std::string self;
-    ReadFile("/proc/self/exe", self);
+    ReadWholeFile("/proc/self/exe", self);
     const uint64_t generator = Fnv1a(self);
 
     int built = 0;
@@ -109,7 +98,7 @@ int main(int argc, char** argv)
         uint64_t hash = Fnv1a(entry.Text, generator);
         if (entry.Source != "-") {
             std::string source;
-            if (!ReadFile(content + "/" + entry.Source, source) && entry.Kind != "drawn" && entry.Kind != "voice" &&
+            if (!ReadWholeFile(content + "/" + entry.Source, source) && entry.Kind != "drawn" && entry.Kind != "voice" &&
                 entry.Kind != "font") {
                 std::fprintf(stderr, "assetgen: %s: source %s cannot be read\n", where.c_str(), entry.Source.c_str());
                 return 1;
@@ -118,7 +107,7 @@ int main(int argc, char** argv)
         }
         const std::string stampPath = stamps + "/" + entry.Output + ".stamp";
         std::string stamp;
-        if (Exists(context.OutPath) && ReadFile(stampPath, stamp) && stamp == Hex(hash))
+        if (Exists(context.OutPath) && ReadWholeFile(stampPath, stamp) && stamp == Hex(hash))
             continue;
 
         if (!MakeFolders(context.OutPath) || !MakeFolders(stampPath)) {

@@ -137,18 +137,5 @@ std::string CompileSng(const std::string& text, const std::string& name, std::st
 
 std::string BuildSng(const TBuildContext& context, const TManifestEntry& entry)
 {
-    const std::string sourcePath = context.ContentDir + "/" + entry.Source;
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in)
-        return sourcePath + ": cannot be read";
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string bytes;
-    std::string error = CompileSng(text.str(), sourcePath, bytes);
-    if (!error.empty())
-        return error;
-    std::ofstream out(context.OutPath, std::ios::binary);
-    out << bytes;
-    out.close();
-    return out ? "" : context.OutPath + ": cannot be written";
+    return BuildFromSource(context, entry, CompileSng);
 }

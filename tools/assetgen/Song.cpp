@@ -325,18 +325,5 @@ std::string CompileSong(const std::string& text, const std::string& name, std::s
 
 std::string BuildSong(const TBuildContext& context, const TManifestEntry& entry)
 {
-    const std::string sourcePath = context.ContentDir + "/" + entry.Source;
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in)
-        return sourcePath + ": cannot be read";
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string smf;
-    std::string error = CompileSong(text.str(), sourcePath, smf);
-    if (!error.empty())
-        return error;
-    std::ofstream out(context.OutPath, std::ios::binary);
-    out << smf;
-    out.close();
-    return out ? "" : context.OutPath + ": cannot be written";
+    return BuildFromSource(context, entry, CompileSong);
 }

@@ -43,17 +43,6 @@ constexpr int EffectRate = 44100;
 constexpr int VoiceRate = 22050;
 constexpr double Pi = 3.14159265358979323846;
 
-bool ReadText(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    return true;
-}
-
 bool ParseNumber(const std::string& text, double& value)
 {
     if (text.empty())
@@ -432,7 +421,7 @@ std::string BuildSound(const TBuildContext& context, const TManifestEntry& entry
 {
     const std::string path = context.ContentDir + "/" + entry.Source;
     std::string text;
-    if (!ReadText(path, text))
+    if (!ReadWholeFile(path, text))
         return path + ": cannot be read";
     TRecipe recipe;
     std::string error = ParseRecipe(path, text, recipe);
@@ -445,7 +434,7 @@ std::string BuildVoice(const TBuildContext& context, const TManifestEntry& entry
 {
     const std::string path = context.ContentDir + "/" + entry.Source;
     std::string text;
-    if (!ReadText(path, text))
+    if (!ReadWholeFile(path, text))
         return path + ": cannot be read";
     TVoice voice;
     std::string error = ParseVoice(path, text, voice);

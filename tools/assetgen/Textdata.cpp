@@ -144,18 +144,8 @@ std::string ConvertText(const std::string& utf8, const std::string& encoding, co
 
 std::string BuildText(const TBuildContext& context, const TManifestEntry& entry)
 {
-    const std::string sourcePath = context.ContentDir + "/" + entry.Source;
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in)
-        return sourcePath + ": cannot be read";
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string converted;
-    std::string error = ConvertText(text.str(), TextEncoding(entry), sourcePath, converted);
-    if (!error.empty())
-        return error;
-    std::ofstream out(context.OutPath, std::ios::binary);
-    out << converted;
-    out.close();
-    return out ? "" : context.OutPath + ": cannot be written";
+    const std::string encoding = TextEncoding(entry);
+    return BuildFromSource(context, entry, [&](const std::string& text, const std::string& path, std::string& out) {
+        return ConvertText(text, encoding, path, out);
+    });
 }
