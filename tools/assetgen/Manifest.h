@@ -14,6 +14,8 @@
 //         cell=N (drawn noise); face=NAME with '_' for spaces (font);
 //         encoding=CP932|CP1252|CP950 (text). '#' starts a comment anywhere on a line, so the
 //         colours of drawn recipes are written RRGGBB ("gradient:FF8040:402060").
+//         Mirrored, flipped and turned copies are made by the game as it loads a picture;
+//         rotatable=1 checks that a picture keeps its drawing inside the circle it turns in.
 #pragma once
 #include <map>
 #include <string>
