@@ -1,5 +1,7 @@
 #include "platform/Inifile.h"
 
+#include "support/Tempfolder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -46,13 +48,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::set<std::string> Entries(const std::string& folder) const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder))
-            names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries(const std::string& folder) const { return FolderEntries(folder); }
 
     std::string Dir;
 };

@@ -1,5 +1,7 @@
 #include "platform/Path.h"
 
+#include "support/Tempfolder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,13 +35,7 @@ protected:
         fs::remove_all(Dir, ec);
     }
 
-    std::set<std::string> Entries(const std::string& folder) const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder))
-            names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Entries(const std::string& folder) const { return FolderEntries(folder); }
 
     std::string Dir;
 };
