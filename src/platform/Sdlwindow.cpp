@@ -2,7 +2,7 @@
 #include "platform/Imguirender.h"
 #include "platform/Keycodes.h"
 #include "platform/Menu.h"
-#include "platform/Window.h"
+#include "platform/Sdlwindow.h"
 
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
@@ -36,50 +36,13 @@ std::string FindMenuFont()
     return file;
 }
 
-class TSdlWindow : public TPlatformWindow {
-public:
-    ~TSdlWindow() override;
-    bool Open(const std::string& caption, int width, int height, std::string& error);
-
-    void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(Window, caption.c_str()); }
-    std::string Caption() const override { return SDL_GetWindowTitle(Window); }
-    void SetMenu(TMainMenu* menu) override;
-    TMainMenu* Menu() const override { return MenuBar; }
-    void SetClientSize(int width, int height) override;
-    void GetClientSize(int& width, int& height) const override;
-    void SetSize(int width, int height) override { SDL_SetWindowSize(Window, width, height); }
-    void SetBordered(bool bordered) override { SDL_SetWindowBordered(Window, bordered ? SDL_TRUE : SDL_FALSE); }
-    bool Bordered() const override { return (SDL_GetWindowFlags(Window) & SDL_WINDOW_BORDERLESS) == 0; }
-    void SetWindowState(TWindowState state) override;
-    TWindowState WindowState() const override;
-    void SetCursorHidden(bool hidden) override;
-    bool CursorHidden() const override { return CursorHiddenFlag; }
-    void ClipCursor(bool clip) override;
-    bool CursorClipped() const override { return ClipFlag; }
-    void PumpEvents(TWindowEvents& events) override;
-    void WaitEvents(TWindowEvents& events, uint32_t ms) override;
-    void PresentBlank() override;
-
-private:
-    int MenuHeight() const { return MenuBar ? MenuBarHeight : 0; }
-    void HandleEvent(const SDL_Event& event, TWindowEvents& events);
-    void DrawMenuBar();
-    void DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked);
-    void UpdateCursorClip();
-
-    SDL_Window* Window = nullptr;
-    SDL_Renderer* Renderer = nullptr;
-    bool ImGuiReady = false;
-    TMainMenu* MenuBar = nullptr;
-    int MenuBarHeight = 0;
-    bool MenuOpen = false;
-    bool CursorHiddenFlag = false;
-    bool ClipFlag = false;
-    uint32_t LastBlank = 0;
-};
+} // namespace
 
 TSdlWindow::~TSdlWindow()
 {
+    // A display outliving the window must let go of its texture before the renderer goes.
+    if (Display)
+        Display->WindowGone();
     if (ImGuiReady) {
         MenuRendererShutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -143,6 +106,10 @@ bool TSdlWindow::Open(const std::string& caption, int width, int height, std::st
     return true;
 }
 
+void TSdlWindow::SetCaption(const std::string& caption) { SDL_SetWindowTitle(Window, caption.c_str()); }
+
+std::string TSdlWindow::Caption() const { return SDL_GetWindowTitle(Window); }
+
 void TSdlWindow::SetMenu(TMainMenu* menu)
 {
     if (menu == MenuBar)
@@ -151,14 +118,16 @@ void TSdlWindow::SetMenu(TMainMenu* menu)
     GetClientSize(width, height);
     MenuBar = menu;
     MenuOpen = false;
-    // The game area keeps its size; the window grows or shrinks by the bar.
-    if (WindowState() == TWindowState::Normal)
+    // The game area keeps its size; the window grows or shrinks by the bar. The full screen
+    // shows no bar, so there is nothing to resize.
+    if (WindowState() == TWindowState::Normal && !FullScreenHeld)
         SetClientSize(width, height);
 }
 
 void TSdlWindow::SetClientSize(int width, int height)
 {
-    SDL_SetWindowSize(Window, width, height + MenuHeight());
+    // In full screen SDL keeps this as the size to return to, which has the bar.
+    SDL_SetWindowSize(Window, width, height + WindowedMenuHeight());
     UpdateCursorClip();
 }
 
@@ -169,6 +138,18 @@ void TSdlWindow::GetClientSize(int& width, int& height) const
     if (height < 0)
         height = 0;
 }
+
+void TSdlWindow::GetClientOrigin(int& x, int& y) const
+{
+    SDL_GetWindowPosition(Window, &x, &y);
+    y += MenuHeight();
+}
+
+void TSdlWindow::SetSize(int width, int height) { SDL_SetWindowSize(Window, width, height); }
+
+void TSdlWindow::SetBordered(bool bordered) { SDL_SetWindowBordered(Window, bordered ? SDL_TRUE : SDL_FALSE); }
+
+bool TSdlWindow::Bordered() const { return (SDL_GetWindowFlags(Window) & SDL_WINDOW_BORDERLESS) == 0; }
 
 void TSdlWindow::SetWindowState(TWindowState state)
 {
@@ -225,6 +206,19 @@ void TSdlWindow::HandleEvent(const SDL_Event& event, TWindowEvents& events)
         default: break;
         }
         break;
+    case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone, the font atlas too.
+        if (ImGuiReady) {
+            MenuRendererShutdown();
+            MenuRendererInit(Renderer);
+        }
+        if (Display)
+            Display->RenderReset();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        if (Display)
+            Display->RenderReset();
+        break;
     case SDL_KEYDOWN: {
         // An open menu takes the keyboard, as a menu of the system's own does.
         if (MenuOpen)
@@ -277,7 +271,7 @@ void TSdlWindow::DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked)
     }
 }
 
-void TSdlWindow::DrawMenuBar()
+TMenuItem* TSdlWindow::DrawMenuBar()
 {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -296,25 +290,52 @@ void TSdlWindow::DrawMenuBar()
     }
     ImGui::Render();
     MenuRendererDraw(ImGui::GetDrawData(), Renderer);
-    // Handlers may change the menu and the window: run them once the bar is drawn.
-    if (clicked)
-        clicked->Click();
+    return clicked;
 }
 
 void TSdlWindow::PresentBlank()
 {
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
-    DrawMenuBar();
+    TMenuItem* clicked = FullScreenHeld ? nullptr : DrawMenuBar();
     SDL_RenderPresent(Renderer);
 
     uint32_t spent = PlatformTicks() - LastBlank;
     if (spent < BlankFrameMs)
         PlatformSleep(BlankFrameMs - spent);
     LastBlank = PlatformTicks();
+    // Handlers may change the menu and the window: run them once the frame is out.
+    if (clicked)
+        clicked->Click();
 }
 
-} // namespace
+std::unique_ptr<TDisplayDevice> TSdlWindow::CreateDisplayDevice()
+{
+    if (Display)
+        return nullptr;
+    TSdlDisplayLink* link = nullptr;
+    std::unique_ptr<TDisplayDevice> device = CreateSdlDisplay(*this, link);
+    if (device)
+        Display = link;
+    return device;
+}
+
+void TSdlWindow::SetDisplayFullScreen(bool fullScreen)
+{
+    FullScreenHeld = fullScreen;
+    // No bar is drawn in full screen, so none of its menus can be open.
+    MenuOpen = false;
+    UpdateCursorClip();
+}
+
+void TSdlWindow::DisplayGone(TSdlDisplayLink* display)
+{
+    if (display != Display)
+        return;
+    Display = nullptr;
+    if (FullScreenHeld)
+        SetDisplayFullScreen(false);
+}
 
 std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error)
 {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Display.h"
+
 class TMainMenu;
 
 // What the window tells its owner.
@@ -37,6 +39,8 @@ public:
     // The game area below the menu bar, in window pixels.
     virtual void SetClientSize(int width, int height) = 0;
     virtual void GetClientSize(int& width, int& height) const = 0;
+    // Where the game area's top-left pixel lies on the screen.
+    virtual void GetClientOrigin(int& x, int& y) const = 0;
     // The whole window.
     virtual void SetSize(int width, int height) = 0;
     virtual void SetBordered(bool bordered) = 0;
@@ -57,6 +61,10 @@ public:
     // Shows the menu bar over a black game area; paced to the display's refresh so that a window
     // with nothing else to draw does not spin.
     virtual void PresentBlank() = 0;
+
+    // The display device of this window ("DirectDrawCreate"); null when there can be none. While
+    // it holds the full screen, the window shows no menu bar.
+    virtual std::unique_ptr<TDisplayDevice> CreateDisplayDevice() = 0;
 };
 
 // The SDL window with that caption and a game area of that size. Null when no
@@ -80,6 +88,7 @@ public:
     TMainMenu* Menu() const override { return MenuBar; }
     void SetClientSize(int width, int height) override { ClientWidth = width; ClientHeight = height; }
     void GetClientSize(int& width, int& height) const override { width = ClientWidth; height = ClientHeight; }
+    void GetClientOrigin(int& x, int& y) const override { x = ClientX; y = ClientY; }
     void SetSize(int width, int height) override { OuterWidth = width; OuterHeight = height; }
     void SetBordered(bool bordered) override { BorderFlag = bordered; }
     bool Bordered() const override { return BorderFlag; }
@@ -92,17 +101,21 @@ public:
     void PumpEvents(TWindowEvents& events) override;
     void WaitEvents(TWindowEvents& events, uint32_t ms) override { PumpEvents(events); }
     void PresentBlank() override { BlankPresents++; }
+    std::unique_ptr<TDisplayDevice> CreateDisplayDevice() override { return CreateMemoryDisplay(Display); }
 
     void Queue(TEventKind kind, uint8_t key = 0, uint32_t shift = 0) { Events.push_back({kind, key, shift}); }
 
     std::string CaptionText;
     TMainMenu* MenuBar = nullptr;
     int ClientWidth = 0, ClientHeight = 0;
+    int ClientX = 0, ClientY = 0;
     int OuterWidth = 0, OuterHeight = 0;
     bool BorderFlag = true;
     TWindowState State = TWindowState::Normal;
     bool CursorHiddenFlag = false;
     bool ClipFlag = false;
     int BlankPresents = 0;
+    // What its memory displays showed.
+    TMemoryDisplayRecord Display;
     std::deque<TEvent> Events;
 };

@@ -1,0 +1,315 @@
+// The display device of the SDL window: the primary surface goes to a streaming texture that the
+// renderer stretches onto the game area, or fits to the screen in full screen.
+#include "platform/Clock.h"
+#include "platform/Menu.h"
+#include "platform/Sdlwindow.h"
+
+#include <SDL.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Where the display has no vertical blank a 60 Hz timer stands in: 16 + 682/1024 ms a tick.
+const uint32_t TimerPeriodMs = 16;
+const uint32_t TimerPeriodFraction = 682;
+const uint32_t TimerFractionOne = 1024;
+// This many vsynced presents in a row that did not wait mean the vsync is not real.
+const int FastPresentLimit = 30;
+const int DefaultRefreshHz = 60;
+
+// Whether tick a comes after tick b on the wrapping millisecond clock.
+bool After(uint32_t a, uint32_t b) { return a != b && a - b < 0x80000000u; }
+
+// The texture format a surface's pixels are uploaded as; 8-bit surfaces are converted first.
+uint32_t TextureFormatOf(const TPixelFormat& format)
+{
+    if (format.BitCount == 8 || format == PixelFormatX888)
+        return SDL_PIXELFORMAT_XRGB8888;
+    if (format == PixelFormat565)
+        return SDL_PIXELFORMAT_RGB565;
+    if (format == PixelFormat555)
+        return SDL_PIXELFORMAT_RGB555;
+    if (format == PixelFormat888)
+        return SDL_PIXELFORMAT_BGR24;
+    return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+bool NamedOneOf(const char* name, const char* a, const char* b)
+{
+    return name && (std::strcmp(name, a) == 0 || (b && std::strcmp(name, b) == 0));
+}
+
+class TSdlDisplay : public TDisplayDevice, public TSdlDisplayLink {
+public:
+    explicit TSdlDisplay(TSdlWindow& window);
+    ~TSdlDisplay() override;
+
+    void WaitForVerticalBlank() override;
+    void ShowPrimary() override;
+
+    void RenderReset() override { DropTexture(); }
+    void WindowGone() override;
+
+protected:
+    // The window's picture is always 5-6-5 here.
+    TPixelFormat DesktopFormat() const override { return PixelFormat565; }
+    bool EnterFullScreen(bool fullScreen) override;
+
+private:
+    bool Upload(const TSurface& surface);
+    void DropTexture();
+    bool SetVsync(bool on);
+    void NotePresent(bool vsynced);
+    void WaitForTimer();
+
+    TSdlWindow* Owner;
+    SDL_Window* Window;
+    SDL_Renderer* Renderer;
+    SDL_Texture* Texture = nullptr;
+    int TextureWidth = 0;
+    int TextureHeight = 0;
+    uint32_t TextureFormat = SDL_PIXELFORMAT_UNKNOWN;
+    // 8-bit pictures as 0x00RRGGBB, kept from frame to frame.
+    std::vector<uint32_t> Scratch;
+    bool HoldsScreen = false;
+
+    bool VsyncAvailable = true;
+    bool VsyncArmed = false;
+    // What the renderer does now: 1 waits, 0 does not, -1 unknown.
+    int VsyncState = -1;
+    int InitialVsync = -1;
+    int FastPresents = 0;
+    bool LastPresentVsynced = false;
+    uint32_t LastPresent = 0;
+
+    bool TimerRunning = false;
+    uint32_t TimerDeadline = 0;
+    uint32_t TimerFraction = 0;
+};
+
+TSdlDisplay::TSdlDisplay(TSdlWindow& window)
+    : Owner(&window), Window(window.SdlWindow()), Renderer(window.SdlRenderer())
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(Renderer, &info) == 0) {
+        VsyncState = (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
+        if (NamedOneOf(info.name, "software", nullptr))
+            VsyncAvailable = false;
+    }
+    InitialVsync = VsyncState;
+    // These drivers have no screen to wait for.
+    if (NamedOneOf(SDL_GetCurrentVideoDriver(), "dummy", "offscreen"))
+        VsyncAvailable = false;
+}
+
+TSdlDisplay::~TSdlDisplay()
+{
+    if (!Owner)
+        return;
+    if (HoldsScreen)
+        SDL_SetWindowFullscreen(Window, 0);
+    // The window's blank frames count on the renderer as it made it.
+    if (InitialVsync >= 0 && VsyncState >= 0 && VsyncState != InitialVsync)
+        SDL_RenderSetVSync(Renderer, InitialVsync);
+    DropTexture();
+    Owner->DisplayGone(this);
+}
+
+void TSdlDisplay::WindowGone()
+{
+    DropTexture();
+    Owner = nullptr;
+    Window = nullptr;
+    Renderer = nullptr;
+}
+
+void TSdlDisplay::DropTexture()
+{
+    if (Texture)
+        SDL_DestroyTexture(Texture);
+    Texture = nullptr;
+}
+
+bool TSdlDisplay::EnterFullScreen(bool fullScreen)
+{
+    if (!Owner)
+        return false;
+    if (fullScreen == HoldsScreen)
+        return true;
+    if (SDL_SetWindowFullscreen(Window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    HoldsScreen = fullScreen;
+    Owner->SetDisplayFullScreen(fullScreen);
+    return true;
+}
+
+void TSdlDisplay::WaitForVerticalBlank()
+{
+    if (VsyncAvailable)
+        VsyncArmed = true;
+    else
+        WaitForTimer();
+}
+
+void TSdlDisplay::WaitForTimer()
+{
+    uint32_t now = PlatformTicks();
+    // A tick already gone by is not made up for: the grid starts again from now.
+    if (!TimerRunning || After(now, TimerDeadline)) {
+        TimerRunning = true;
+        TimerDeadline = now;
+        TimerFraction = 0;
+    }
+    if (After(TimerDeadline, now))
+        PlatformSleep(TimerDeadline - now);
+    TimerFraction += TimerPeriodFraction;
+    TimerDeadline += TimerPeriodMs + TimerFraction / TimerFractionOne;
+    TimerFraction %= TimerFractionOne;
+}
+
+bool TSdlDisplay::SetVsync(bool on)
+{
+    int wanted = on ? 1 : 0;
+    if (VsyncState == wanted)
+        return true;
+    // Once refused, it is not asked again.
+    if (VsyncState < 0 && !VsyncAvailable)
+        return false;
+    if (SDL_RenderSetVSync(Renderer, wanted) != 0) {
+        VsyncAvailable = false;
+        VsyncState = -1;
+        return false;
+    }
+    VsyncState = wanted;
+    return true;
+}
+
+void TSdlDisplay::NotePresent(bool vsynced)
+{
+    uint32_t now = PlatformTicks();
+    if (vsynced && LastPresentVsynced) {
+        SDL_DisplayMode mode;
+        int refresh = SDL_GetWindowDisplayMode(Window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                             : DefaultRefreshHz;
+        // Less than half a refresh period: the present did not wait for anything.
+        uint64_t gap = now - LastPresent;
+        if (gap * 2 * uint64_t(refresh) < 1000)
+            FastPresents++;
+        else
+            FastPresents = 0;
+        if (FastPresents >= FastPresentLimit) {
+            // Xvfb, or a driver that ignores the request: pace on the timer from now on.
+            VsyncAvailable = false;
+            SetVsync(false);
+        }
+    } else {
+        FastPresents = 0;
+    }
+    LastPresentVsynced = vsynced;
+    LastPresent = now;
+}
+
+bool TSdlDisplay::Upload(const TSurface& surface)
+{
+    int width = surface.Width();
+    int height = surface.Height();
+    uint32_t format = TextureFormatOf(surface.Format());
+    if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || !surface.Bits())
+        return false;
+    if (!Texture || width != TextureWidth || height != TextureHeight || format != TextureFormat) {
+        DropTexture();
+        Texture = SDL_CreateTexture(Renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!Texture)
+            return false;
+        SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
+        TextureWidth = width;
+        TextureHeight = height;
+        TextureFormat = format;
+    }
+    if (surface.Format().BitCount != 8)
+        return SDL_UpdateTexture(Texture, nullptr, surface.Bits(), surface.Pitch()) == 0;
+
+    // Without a palette the indices stand for nothing: black.
+    uint32_t colours[256] = {};
+    if (const TPalette* palette = surface.Palette()) {
+        for (int i = 0; i < 256; i++) {
+            const TPaletteEntry& entry = palette->Entries[i];
+            colours[i] = (uint32_t(entry.Red) << 16) | (uint32_t(entry.Green) << 8) | entry.Blue;
+        }
+    }
+    Scratch.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = surface.Bits() + size_t(y) * size_t(surface.Pitch());
+        uint32_t* out = Scratch.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; x++)
+            out[x] = colours[row[x]];
+    }
+    return SDL_UpdateTexture(Texture, nullptr, Scratch.data(), width * 4) == 0;
+}
+
+void TSdlDisplay::ShowPrimary()
+{
+    TSurface* primary = PrimarySurface();
+    if (!Owner || !primary)
+        return;
+    bool uploaded = Upload(*primary);
+
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    TMenuItem* clicked = nullptr;
+    if (HoldsScreen) {
+        int outWidth = 0, outHeight = 0;
+        SDL_GetRendererOutputSize(Renderer, &outWidth, &outHeight);
+        if (uploaded && outWidth > 0 && outHeight > 0) {
+            // As large as fits with the picture's aspect, in the middle.
+            int64_t across = int64_t(outWidth) * TextureHeight;
+            int64_t down = int64_t(outHeight) * TextureWidth;
+            SDL_Rect dest;
+            if (across <= down) {
+                dest.w = outWidth;
+                dest.h = int(across / TextureWidth);
+            } else {
+                dest.w = int(down / TextureHeight);
+                dest.h = outHeight;
+            }
+            dest.x = (outWidth - dest.w) / 2;
+            dest.y = (outHeight - dest.h) / 2;
+            SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
+        }
+    } else {
+        SDL_Rect dest;
+        dest.x = 0;
+        dest.y = Owner->MenuHeight();
+        Owner->GetClientSize(dest.w, dest.h);
+        if (uploaded && dest.w > 0 && dest.h > 0)
+            SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
+        clicked = Owner->DrawMenuBar();
+    }
+
+    bool vsynced = VsyncArmed && VsyncAvailable;
+    VsyncArmed = false;
+    if (!SetVsync(vsynced) && vsynced) {
+        // The renderer refused: this frame waits on the timer, and so do the next ones.
+        vsynced = false;
+        WaitForTimer();
+    }
+    SDL_RenderPresent(Renderer);
+    NotePresent(vsynced);
+
+    // The handler may close this display: nothing of it may be touched afterwards.
+    if (clicked)
+        clicked->Click();
+}
+
+} // namespace
+
+std::unique_ptr<TDisplayDevice> CreateSdlDisplay(TSdlWindow& window, TSdlDisplayLink*& link)
+{
+    link = nullptr;
+    if (!window.SdlWindow() || !window.SdlRenderer())
+        return nullptr;
+    std::unique_ptr<TSdlDisplay> display(new TSdlDisplay(window));
+    link = display.get();
+    return display;
+}
