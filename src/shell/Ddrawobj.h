@@ -1,0 +1,119 @@
+// The display: the 512 x 384 frame every screen draws into, the bitmap slots and the blits that
+// draw them, and the presentation of the frame with its pacing.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Surface.h"
+
+class TBitmap;
+class TDeviceContext;
+class TPlatformWindow;
+// The display offers no gamma ramp here: the pointer stays null and fades draw over the frame.
+class TGammaControl;
+
+// What the owner asks of the display; the mode fields are used in full screen only.
+struct TDisplaySetting {
+    uint8_t Window;
+    uint8_t VRam;
+    uint8_t TripleBuffer;
+    int32_t Width;
+    int32_t Height;
+    int32_t Bpp;
+};
+
+constexpr int32_t SlotCapacity = 260;
+// Surface ids besides the slots.
+constexpr int32_t BackSurfaceId = -1;
+constexpr int32_t PrimarySurfaceId = -2;
+
+// Relative to the current folder.
+extern std::string FontPath;
+
+// The pacing of TDDrawObj::WaitFrame, shared by every display object and kept across them.
+extern uint32_t WaitNextTime;  // ms
+extern uint32_t WaitFraction;  // 1/1024 ms
+extern uint8_t WaitStarted;
+
+class TDDrawObj {
+public:
+    TDDrawObj();
+    ~TDDrawObj();
+    TDDrawObj(const TDDrawObj&) = delete;
+    TDDrawObj& operator=(const TDDrawObj&) = delete;
+
+    // "Success", or the name of the step that failed; a failure leaves nothing created.
+    std::string Initialize(TPlatformWindow* window, int32_t frameWidth, int32_t frameHeight, TDisplaySetting setting);
+    void ReleaseAll();
+    void ReleaseBitmaps();
+    bool UpdateWindowRect(TPlatformWindow* window);
+    void ApplyPalette();
+    // Shows the finished frame, paced by WaitMode.
+    void Present(TPlatformWindow* window);
+    void WaitFrame(int32_t mode);
+
+    // The next free slot, or 0 when all are taken.
+    int32_t AddBitmap(const TBitmap& bitmap);
+    void CreateSurfaceFromBitmap(const TBitmap& bitmap, TSurface*& surface);
+
+    // Pictures are placed by their centre. The back buffer must not be locked.
+    void Draw(int32_t slot, int32_t x, int32_t y);
+    // Scales of 128 draw the actual size.
+    void DrawScaled(int32_t slot, int32_t x, int32_t y, int32_t horizontalScale, int32_t verticalScale);
+    // Each row shaken sideways by up to 256 - steadiness pixels.
+    void DrawJitter(int32_t slot, int32_t x, int32_t y, int32_t steadiness);
+    // Black copied too, at 15 and 16 bits per pixel.
+    void DrawOpaque(int32_t slot, int32_t x, int32_t y);
+    // Fills the frame with a 5-6-5 colour turned into the display's depth.
+    void Clear(uint16_t color);
+
+    bool GetDC(TDeviceContext*& dc, int32_t id);
+    bool ReleaseDC(TDeviceContext* dc, int32_t id);
+    uint8_t* LockSurface(int32_t& pitch, int32_t id);
+    void UnlockSurface(int32_t id);
+    bool Lock(TSurface* surface, TSurfaceDesc& desc);
+    void UnlockBack();
+    // Cuts a rectangle to the frame; false when nothing of it is visible.
+    bool ClipRect(int32_t& x, int32_t& y, int32_t& sourceX, int32_t& sourceY, int32_t& width, int32_t& height) const;
+
+    // A slot's picture size; 0 for an id that is no slot.
+    int32_t SlotWidth(int32_t slot) const;
+    int32_t SlotHeight(int32_t slot) const;
+
+    TDisplayDevice* DirectDraw;
+    TSurface* Primary;
+    TSurface* Back;
+    TSurface* Intermediate;
+    TSurface* Font;
+    TSurface* Slots[SlotCapacity];
+    TClipper* PrimaryClipper;
+    TClipper* BackClipper;
+    TPalette* Palette;
+    TGammaControl* GammaControl;
+    int32_t WaitMode;
+    uint8_t Window;
+    uint8_t VRam;
+    uint8_t TripleBuffer;
+    int32_t ModeWidth;
+    int32_t FrameWidth;
+    int32_t FrameHeight;
+    int32_t BitsPerPixel;
+    int32_t SurfaceWidth[SlotCapacity];
+    int32_t SurfaceHeight[SlotCapacity];
+    int32_t SlotCount;
+    int32_t WindowRect[4];
+    uint8_t BackLocked;
+    uint8_t* BackLockBits;
+    int32_t BackLockPitch;
+    uint32_t BackLockBitCount;
+
+private:
+    TSurface* SurfaceOf(int32_t id) const;
+    bool IsSlot(int32_t slot) const { return slot >= 0 && slot < SlotCapacity; }
+    std::string Fail(const char* word);
+    void Flip();
+};
+
+// The 8-bit palette: the 3-3-2 colour cube with a ramp in each component's low bits.
+TPaletteEntry CubePaletteEntry(int index);
