@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "Ddrawobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
+#include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
+#include "platform/Messagebox.h"
 #include "platform/Path.h"
 
 #include <functional>
@@ -17,6 +20,11 @@ namespace {
 
 const int FrameWidth = 512;
 const int FrameHeight = 384;
+
+// The full-screen mode rows: width, height, bits per pixel.
+const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {640, 480, 16}};
+// Gives the screen time to settle around a change of display mode.
+const uint32_t ModeChangePauseMs = 750;
 
 // The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
 const int32_t MinFrameResolution = 20;
@@ -60,6 +68,8 @@ TForm1::~TForm1()
 {
     if (WindowHandle->Menu() == &MainMenu1)
         WindowHandle->SetMenu(nullptr);
+    delete DDraw;
+    DDraw = nullptr;
     delete GameObj;
     GameObj = nullptr;
 }
@@ -168,14 +178,50 @@ void TForm1::FormClose()
         WindowHandle->SetMenu(&MainMenu1);
     WindowHandle->ClipCursor(false);
     WriteConfig();
+    delete DDraw;
+    DDraw = nullptr;
     delete GameObj;
     GameObj = nullptr;
 }
 
+bool TForm1::CreateDisplay()
+{
+    if (!Window)
+        PlatformSleep(ModeChangePauseMs);
+    DDraw = new TDDrawObj;
+    const int32_t* mode = ModeTable[FullScreen & 3];
+    TDisplaySetting setting = {Window, VRam, TripleBuffer, mode[0], mode[1], mode[2]};
+    std::string result = DDraw->Initialize(WindowHandle, FrameWidth, FrameHeight, setting);
+    if (!Window)
+        PlatformSleep(ModeChangePauseMs);
+
+    if (result != "Success") {
+        delete DDraw;
+        DDraw = nullptr;
+        WindowHandle->SetCursorHidden(false);
+        ShowMessageBox(result, "Failed", MB_ICONWARNING | MB_OK);
+        // The settings are written at close: the next start is windowed.
+        Window = 1;
+        State = ssQuit;
+        return false;
+    }
+    ScreenChange->Caption = Window ? "FullScreen (F1 key)" : "Window (F1 key)";
+    N256192->Enabled = Window != 0;
+    N512384->Enabled = Window != 0;
+    DDraw->WaitMode = FPSWait;
+    return true;
+}
+
 void TForm1::FormPaint()
 {
-    if (!DDraw && !ClosedFlag)
+    if (ClosedFlag)
+        return;
+    if (DDraw) {
+        if (State != ssNetDialog)
+            DDraw->Present(WindowHandle);
+    } else {
         WindowHandle->PresentBlank();
+    }
 }
 
 void TForm1::FormKeyDown(uint16_t key, uint32_t shift)
@@ -248,17 +294,42 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     if (ApplyWindowStyle) {
         ApplyStyle();
         ApplyWindowStyle = 0;
+    } else if (ScreenChangeRequest && DDraw) {
+        // The switch takes three steps: drop the display, restyle the window, make the display anew.
+        delete DDraw;
+        DDraw = nullptr;
+        ApplyWindowStyle = 1;
+        Window = FullScreen == 4 ? 1 : !Window;
+    } else if (ScreenChangeRequest) {
+        ScreenChangeRequest = 0;
+        // A failed display has set ssQuit, which closes the program in this same step.
+        if (!CreateDisplay())
+            StateStep();
     } else {
-        switch (State) {
-        case ssBoot: BootStep(); break;
-        case ssQuit: Close(); return;
-        default: break;
-        }
+        StateStep();
     }
 
     // Without a display the window still shows its menu over a black game area.
-    if (!DDraw)
+    if (!DDraw && !ClosedFlag)
         WindowHandle->PresentBlank();
+}
+
+void TForm1::StateStep()
+{
+    switch (State) {
+    case ssBoot: BootStep(); break;
+    case ssCreateDisplay:
+        // An F1 during start-up may have made the display already; a second would leak the first.
+        if (DDraw || CreateDisplay())
+            State = ssTitle;
+        break;
+    case ssQuit: Close(); break;
+    default:
+        // The screens are not there yet: show the cleared frame, paced as a screen would be.
+        if (DDraw)
+            DDraw->Present(WindowHandle);
+        break;
+    }
 }
 
 void TForm1::N256192Click(TMenuItem* sender)
@@ -284,10 +355,13 @@ void TForm1::NoWait1Click(TMenuItem* sender)
     if (!DDraw)
         return;
     sender->SetChecked(true);
-    if (sender->GroupIndex == 1)
+    if (sender->GroupIndex == 1) {
+        // Taken at the next switch to full screen.
         FullScreen = IndexInParent(sender);
-    else
+    } else {
         FPSWait = IndexInParent(sender);
+        DDraw->WaitMode = FPSWait;
+    }
 }
 
 void TForm1::SEMute1Click(TMenuItem* sender)

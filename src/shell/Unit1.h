@@ -80,6 +80,8 @@ public:
     std::string ConfigFileName() const;
     void ReadConfig();
     void WriteConfig();
+    // Makes the display for the current settings; on failure says why and closes the program.
+    bool CreateDisplay();
 
     // Closes the form: FormClose runs and the program ends.
     void Close();
@@ -115,6 +117,7 @@ private:
     void ApplyStyle();
     void ClipCursorToClient();
     void BootStep();
+    void StateStep();
 
     TPlatformWindow* WindowHandle;
     // Settings are written back only once they were read, so that an early shutdown cannot

@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
+#include "Ddrawobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
+#include "support/Stepclock.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@ protected:
     void SetUp() override
     {
         Application.Title = ApplicationTitle;
+        // Mode 3 spins on the clock's readings.
+        Clock.PerTick = 1;
+        SetClockSource(&Clock);
         SetProgramFolder(Folder.Path);
         ForceDirectories(Folder.File("user"));
     }
@@ -26,6 +31,7 @@ protected:
     {
         Form.reset();
         SetProgramFolder(std::string());
+        SetClockSource(nullptr);
     }
 
     void WriteConfig(const std::string& text) { Folder.Write("user/config.ini", text); }
@@ -56,6 +62,16 @@ protected:
         return names;
     }
 
+    // Boot, window style, display.
+    void StartUp()
+    {
+        Boot();
+        Step();
+        Step();
+        ASSERT_NE(DDraw, nullptr);
+    }
+
+    TStepClock Clock;
     TTempFolder Folder;
     THeadlessWindow Window;
     std::unique_ptr<TForm1> Form;
@@ -230,6 +246,7 @@ TEST_F(FormTest, EscapeQuitsAtTheNextStepAndF1RequestsTheScreenChange)
     Step();
     Form->FormKeyDown(VK_F1, 0);
     EXPECT_EQ(Form->ScreenChangeRequest, 1);
+    Form->ScreenChangeRequest = 0;
     Form->FormKeyDown('A', ShiftStateShift);
     EXPECT_EQ(Form->State, ssCreateDisplay);
 
@@ -357,6 +374,129 @@ TEST_F(FormTest, ModeItemsAreIgnoredWithoutADisplay)
     EXPECT_EQ(Form->FPSWait, 1);
     EXPECT_TRUE(Form->N64048016bit1->Checked());
     EXPECT_TRUE(Form->MMTimer1->Checked());
+}
+
+TEST_F(FormTest, TheThirdStepMakesTheDisplayForTheSettings)
+{
+    WriteConfig("[Option]\nFPSWait=3\n");
+    StartUp();
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(DDraw->Window, 1);
+    EXPECT_EQ(DDraw->WaitMode, 3);
+    EXPECT_EQ(Form->ScreenChange->Caption, "FullScreen (F1 key)");
+    EXPECT_TRUE(Form->N256192->Enabled);
+    EXPECT_TRUE(Form->N512384->Enabled);
+
+    // Each step now shows a frame, and so does a repaint.
+    int shows = Window.Display.Shows;
+    Step();
+    Form->FormPaint();
+    EXPECT_EQ(Window.Display.Shows, shows + 2);
+    Form->State = ssNetDialog;
+    Form->FormPaint();
+    EXPECT_EQ(Window.Display.Shows, shows + 2);
+}
+
+TEST_F(FormTest, WaitItemsTakeEffectAtOnceAndSizeItemsAtTheNextSwitch)
+{
+    StartUp();
+    TDDrawObj* display = DDraw;
+    Form->WaitVBlank1->Click();
+    EXPECT_EQ(Form->FPSWait, 2);
+    EXPECT_EQ(DDraw->WaitMode, 2);
+    EXPECT_TRUE(Form->WaitVBlank1->Checked());
+    EXPECT_FALSE(Form->MMTimer1->Checked());
+
+    Form->N6404808bit1->Click();
+    EXPECT_EQ(Form->FullScreen, 2);
+    EXPECT_TRUE(Form->N6404808bit1->Checked());
+    EXPECT_EQ(DDraw, display);
+    EXPECT_EQ(DDraw->Window, 1);
+
+    // The next switch to full screen takes the 640 x 480 x 8 row.
+    Form->FormKeyDown(VK_F1, 0);
+    for (int i = 0; i < 3; i++)
+        Step();
+    ASSERT_NE(DDraw, nullptr);
+    EXPECT_EQ(DDraw->Window, 0);
+    EXPECT_EQ(DDraw->ModeWidth, 640);
+    EXPECT_EQ(DDraw->BitsPerPixel, 8);
+    EXPECT_EQ(DDraw->WaitMode, 2);
+}
+
+TEST_F(FormTest, F1SwitchesInThreeStepsAndBack)
+{
+    StartUp();
+    Form->FormKeyDown(VK_F1, 0);
+    Step();
+    EXPECT_EQ(DDraw, nullptr);
+    EXPECT_EQ(Form->Window, 0);
+    EXPECT_EQ(Form->ApplyWindowStyle, 1);
+    Step();
+    EXPECT_FALSE(Window.Bordered());
+    EXPECT_TRUE(Window.CursorHidden());
+    EXPECT_EQ(DDraw, nullptr);
+    uint32_t before = Clock.Now;
+    Step();
+    ASSERT_NE(DDraw, nullptr);
+    EXPECT_EQ(DDraw->Window, 0);
+    // The screen is given time to settle before and after the mode change.
+    EXPECT_GE(Clock.Now - before, 1500u);
+    EXPECT_EQ(Form->ScreenChange->Caption, "Window (F1 key)");
+    EXPECT_FALSE(Form->N256192->Enabled);
+    EXPECT_FALSE(Form->N512384->Enabled);
+    EXPECT_EQ(Form->ScreenChangeRequest, 0);
+    Step();
+    EXPECT_TRUE(Window.Display.LastShownFullScreen);
+    EXPECT_EQ(Window.Display.LastShown().Width, 640);
+
+    Form->ScreenChange->Click();
+    for (int i = 0; i < 3; i++)
+        Step();
+    ASSERT_NE(DDraw, nullptr);
+    EXPECT_EQ(DDraw->Window, 1);
+    EXPECT_EQ(Form->ScreenChange->Caption, "FullScreen (F1 key)");
+    EXPECT_TRUE(Form->N256192->Enabled);
+    EXPECT_TRUE(Window.Bordered());
+    EXPECT_EQ(Window.Display.LiveDisplays, 1);
+}
+
+TEST_F(FormTest, MaximizedBorderlessSwitchKeepsTheDisplayWindowed)
+{
+    WriteConfig("[Option]\nFullScreen=4\n");
+    StartUp();
+    Form->FormKeyDown(VK_F1, 0);
+    for (int i = 0; i < 3; i++)
+        Step();
+    ASSERT_NE(DDraw, nullptr);
+    EXPECT_EQ(DDraw->Window, 1);
+    EXPECT_EQ(Window.Menu(), nullptr);
+    EXPECT_EQ(Window.WindowState(), TWindowState::Maximized);
+}
+
+TEST_F(FormTest, AFailedDisplayQuitsAndStartsWindowedNextTime)
+{
+    WriteConfig("[Option]\nWindow=0\n");
+    Window.Display.FailOperation = "SetDisplayMode";
+    Boot();
+    Step();
+    Step();
+    EXPECT_EQ(DDraw, nullptr);
+    EXPECT_EQ(Form->State, ssQuit);
+    EXPECT_EQ(Form->Window, 1);
+    EXPECT_FALSE(Window.CursorHidden());
+    EXPECT_EQ(Window.Display.LiveDisplays, 0);
+    Step();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_NE(ConfigText().find("Window=1"), std::string::npos);
+}
+
+TEST_F(FormTest, ClosingDropsTheDisplay)
+{
+    StartUp();
+    Form->Close();
+    EXPECT_EQ(DDraw, nullptr);
+    EXPECT_EQ(Window.Display.LiveDisplays, 0);
 }
 
 } // namespace
