@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Imguirender.h"
+#include "platform/Input.h"
 #include "platform/Keycodes.h"
 #include "platform/Menu.h"
 #include "platform/Sdlwindow.h"
@@ -192,6 +193,7 @@ void TSdlWindow::UpdateCursorClip()
 void TSdlWindow::HandleEvent(const SDL_Event& event, TWindowEvents& events)
 {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    InputHandleSdlEvent(event, MenuOpen);
     switch (event.type) {
     case SDL_QUIT:
         events.WindowClose();
@@ -246,6 +248,7 @@ void TSdlWindow::PumpEvents(TWindowEvents& events)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event, events);
+    InputEventsPumped();
 }
 
 void TSdlWindow::WaitEvents(TWindowEvents& events, uint32_t ms)
