@@ -2,4 +2,7 @@
 
 TDDrawObj* DDraw = nullptr;
 TGameObj* GameObj = nullptr;
+TKeyInputEx* KeyInput1 = nullptr;
+TKeyInputEx* KeyInput2 = nullptr;
+TDSoundObj* DSound = nullptr;
 TForm1* Form1 = nullptr;

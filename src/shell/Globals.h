@@ -2,9 +2,14 @@
 #pragma once
 
 class TDDrawObj;
+class TDSoundObj;
 class TGameObj;
+class TKeyInputEx;
 class TForm1;
 
 extern TDDrawObj* DDraw;
 extern TGameObj* GameObj;
+extern TKeyInputEx* KeyInput1;
+extern TKeyInputEx* KeyInput2;
+extern TDSoundObj* DSound;
 extern TForm1* Form1;

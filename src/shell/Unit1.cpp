@@ -1,8 +1,10 @@
 #include "Unit1.h"
 
 #include "Ddrawobj.h"
+#include "Dsoundobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
+#include "Keyinputex.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
@@ -20,6 +22,11 @@ namespace {
 
 const int FrameWidth = 512;
 const int FrameHeight = 384;
+
+// The sound effects of slots 0..15, from "se\", and the voice of slot 16.
+const char* const EffectNames[] = {"bomb1", "gameover", "damage", "get_item", "gauge_max", "ouch", "eshot1",
+    "explosion", "crystal_hit", "fairy", "laser1", "laser2", "tame", "cursor", "click", "crystal"};
+const int32_t ByeSlot = 16;
 
 // The full-screen mode rows: width, height, bits per pixel.
 const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {640, 480, 16}};
@@ -58,6 +65,9 @@ TForm1::TForm1(TPlatformWindow* window)
 {
     DDraw = nullptr;
     GameObj = nullptr;
+    DSound = nullptr;
+    KeyInput1 = nullptr;
+    KeyInput2 = nullptr;
     BuildMenu();
     WindowHandle->SetMenu(&MainMenu1);
     WindowHandle->SetClientSize(FrameWidth, FrameHeight);
@@ -68,10 +78,21 @@ TForm1::~TForm1()
 {
     if (WindowHandle->Menu() == &MainMenu1)
         WindowHandle->SetMenu(nullptr);
+    DeleteInstances();
+}
+
+void TForm1::DeleteInstances()
+{
     delete DDraw;
     DDraw = nullptr;
     delete GameObj;
     GameObj = nullptr;
+    delete KeyInput1;
+    KeyInput1 = nullptr;
+    delete KeyInput2;
+    KeyInput2 = nullptr;
+    delete DSound;
+    DSound = nullptr;
 }
 
 void TForm1::BuildMenu()
@@ -116,7 +137,7 @@ void TForm1::ReadConfig()
     FullScreen = ini.ReadInteger(OptionSection, "FullScreen", 3);
     FPSWait = ini.ReadInteger(OptionSection, "FPSWait", 1);
     GameObj->BG = ini.ReadInteger(OptionSection, "BG", 2);
-    bool seMute = ini.ReadBool(OptionSection, "SEMute", false);
+    DSound->Mute = ini.ReadBool(OptionSection, "SEMute", false);
     BGMDevice = ini.ReadInteger(OptionSection, "BGMDevice", 0);
     // Difficulty and language choose among three score files and dialogue folders.
     int32_t difficulty = ini.ReadInteger(OptionSection, "Difficulty", 1);
@@ -133,11 +154,13 @@ void TForm1::ReadConfig()
         frameResolution = MaxFrameResolution;
     GameObj->FrameResolution = frameResolution;
     bool bgmMute = ini.ReadBool(OptionSection, "BGMMute", false);
+    KeyInput1->LoadConfig(ini);
+    KeyInput2->LoadConfig(ini);
 
     MarkRadioRow(FullScreenSize1, FullScreen);
     MarkRadioRow(Wait1, FPSWait);
-    // The check marks hold the two mute settings until the sound and music players take them.
-    SEMute1->SetChecked(seMute);
+    SEMute1->SetChecked(DSound->Mute != 0);
+    // The check mark holds the music's mute setting until the music player takes it.
     BGMMute1->SetChecked(bgmMute);
     ConfigRead = true;
 }
@@ -151,7 +174,7 @@ void TForm1::WriteConfig()
     ini.WriteInteger(OptionSection, "FullScreen", FullScreen);
     ini.WriteInteger(OptionSection, "FPSWait", FPSWait);
     ini.WriteInteger(OptionSection, "BG", GameObj->BG);
-    ini.WriteBool(OptionSection, "SEMute", SEMute1->Checked());
+    ini.WriteBool(OptionSection, "SEMute", DSound && DSound->Mute);
     ini.WriteBool(OptionSection, "BGMMute", BGMMute1->Checked());
     ini.WriteInteger(OptionSection, "BGMDevice", BGMDevice);
     ini.WriteInteger(OptionSection, "Difficulty", GameObj->Difficulty);
@@ -159,6 +182,8 @@ void TForm1::WriteConfig()
     ini.WriteInteger(OptionSection, "ShowBuffer", GameObj->ShowBuffer);
     ini.WriteBool(OptionSection, "TripleBuffer", TripleBuffer != 0);
     ini.WriteBool(OptionSection, "VRam", VRam != 0);
+    KeyInput1->SaveConfig(ini);
+    KeyInput2->SaveConfig(ini);
     // Writing fails silently, as a settings file that cannot be written is no reason to stop.
     ini.UpdateFile();
 }
@@ -178,10 +203,18 @@ void TForm1::FormClose()
         WindowHandle->SetMenu(&MainMenu1);
     WindowHandle->ClipCursor(false);
     WriteConfig();
-    delete DDraw;
-    DDraw = nullptr;
-    delete GameObj;
-    GameObj = nullptr;
+    DeleteInstances();
+}
+
+bool TForm1::CreateSound()
+{
+    DSound = new TDSoundObj;
+    bool created = DSound->Create(WindowHandle);
+    // A failed load switches the effects off inside the player; the answers need no showing.
+    for (int32_t slot = 0; slot < int32_t(sizeof EffectNames / sizeof EffectNames[0]); slot++)
+        DSound->LoadFile(slot, std::string("se\\") + EffectNames[slot] + ".wav");
+    DSound->LoadResource(ByeSlot, "bye");
+    return created;
 }
 
 bool TForm1::CreateDisplay()
@@ -274,6 +307,11 @@ void TForm1::ApplyStyle()
 
 void TForm1::BootStep()
 {
+    KeyInput1 = new TKeyInputEx;
+    KeyInput1->Init(0);
+    KeyInput2 = new TKeyInputEx;
+    KeyInput2->Init(1);
+    CreateSound();
     GameObj = new TGameObj;
     ReadConfig();
     ApplyWindowStyle = 1;
@@ -366,7 +404,10 @@ void TForm1::NoWait1Click(TMenuItem* sender)
 
 void TForm1::SEMute1Click(TMenuItem* sender)
 {
-    // The sound-effect player holds the setting; without it there is nothing to switch.
+    if (!DSound)
+        return;
+    DSound->Mute = !DSound->Mute;
+    SEMute1->SetChecked(DSound->Mute != 0);
 }
 
 void TForm1::BGMMute1Click(TMenuItem* sender)

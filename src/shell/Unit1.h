@@ -82,6 +82,8 @@ public:
     void WriteConfig();
     // Makes the display for the current settings; on failure says why and closes the program.
     bool CreateDisplay();
+    // Makes the sound-effect player and loads its effects.
+    bool CreateSound();
 
     // Closes the form: FormClose runs and the program ends.
     void Close();
@@ -117,6 +119,8 @@ private:
     void ApplyStyle();
     void ClipCursorToClient();
     void BootStep();
+    // In the order of shutdown.
+    void DeleteInstances();
     void StateStep();
 
     TPlatformWindow* WindowHandle;

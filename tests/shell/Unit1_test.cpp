@@ -1,8 +1,11 @@
 #include "Unit1.h"
 
 #include "Ddrawobj.h"
+#include "Dsoundobj.h"
 #include "Gameobj.h"
+#include "Keyinputex.h"
 #include "Globals.h"
+#include "platform/Audio.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
@@ -13,7 +16,30 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
+
+// Runs a test in another current folder, and goes back at its end.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const char* folder)
+    {
+        char* here = getcwd(nullptr, 0);
+        Saved = here ? here : ".";
+        free(here);
+        Entered = chdir(folder) == 0;
+    }
+    ~TCurrentFolder()
+    {
+        if (chdir(Saved.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << Saved;
+    }
+    bool Entered;
+
+private:
+    std::string Saved;
+};
 
 class FormTest : public ::testing::Test {
 protected:
@@ -23,6 +49,7 @@ protected:
         // Mode 3 spins on the clock's readings.
         Clock.PerTick = 1;
         SetClockSource(&Clock);
+        UseSilentAudio(&Audio);
         SetProgramFolder(Folder.Path);
         ForceDirectories(Folder.File("user"));
     }
@@ -31,6 +58,7 @@ protected:
     {
         Form.reset();
         SetProgramFolder(std::string());
+        UseSilentAudio(nullptr);
         SetClockSource(nullptr);
     }
 
@@ -72,6 +100,7 @@ protected:
     }
 
     TStepClock Clock;
+    TSilentAudioRecord Audio;
     TTempFolder Folder;
     THeadlessWindow Window;
     std::unique_ptr<TForm1> Form;
@@ -183,9 +212,13 @@ TEST_F(FormTest, ClosingWritesTheSettingsInOrderAndCreatesTheFolder)
     Boot();
     GameObj->Difficulty = 2;
     Form->Close();
-    EXPECT_EQ(ConfigText(),
+    std::string written = ConfigText();
+    EXPECT_EQ(written.substr(0, written.find("\n\n")),
         "[Option]\nWindow=1\nFullScreen=3\nFPSWait=1\nBG=2\nSEMute=0\nBGMMute=0\nBGMDevice=0\nDifficulty=2\n"
-        "Language=0\nShowBuffer=0\nTripleBuffer=0\nVRam=0\n");
+        "Language=0\nShowBuffer=0\nTripleBuffer=0\nVRam=0");
+    // The input readers' sections follow, written in the same pass.
+    EXPECT_NE(written.find("[KeyBoardConfig0]\nUp="), std::string::npos);
+    EXPECT_NE(written.find("[KeyBoardConfig1]\nMouse="), std::string::npos);
 }
 
 TEST_F(FormTest, MenuHoldsItsItemsCaptionsAndGroups)
@@ -497,6 +530,43 @@ TEST_F(FormTest, ClosingDropsTheDisplay)
     Form->Close();
     EXPECT_EQ(DDraw, nullptr);
     EXPECT_EQ(Window.Display.LiveDisplays, 0);
+}
+
+TEST_F(FormTest, BootLoadsTheEffectsAndTheMuteItemSwitchesThem)
+{
+    // The form runs in the program's folder: the effects come from the generated data.
+    WriteConfig("[Option]\nSEMute=1\n");
+    TCurrentFolder inGame(LMV_GAME_DIR);
+    ASSERT_TRUE(inGame.Entered);
+    Boot();
+    ASSERT_NE(DSound, nullptr);
+    EXPECT_EQ(DSound->Disabled, 0);
+    EXPECT_EQ(Audio.LiveBuffers, 17);
+    EXPECT_EQ(DSound->Mute, 1);
+    EXPECT_TRUE(Form->SEMute1->Checked());
+
+    Form->SEMute1->Click();
+    EXPECT_EQ(DSound->Mute, 0);
+    EXPECT_FALSE(Form->SEMute1->Checked());
+    Form->Close();
+    EXPECT_EQ(DSound, nullptr);
+    EXPECT_EQ(Audio.LiveDevices, 0);
+    EXPECT_NE(ConfigText().find("SEMute=0"), std::string::npos);
+}
+
+TEST_F(FormTest, BootMakesBothReadersWithTheirBindings)
+{
+    WriteConfig("[Option]\n[KeyBoardConfig0]\nShot=66\n[KeyBoardConfig1]\nShot=67\n");
+    Boot();
+    ASSERT_NE(KeyInput1, nullptr);
+    ASSERT_NE(KeyInput2, nullptr);
+    EXPECT_EQ(KeyInput1->ConfigIndex, 0);
+    EXPECT_EQ(KeyInput2->ConfigIndex, 1);
+    EXPECT_EQ(KeyInput1->Config[kcKeyShot], 66);
+    EXPECT_EQ(KeyInput2->Config[kcKeyShot], 67);
+    Form->Close();
+    EXPECT_EQ(KeyInput1, nullptr);
+    EXPECT_NE(ConfigText().find("Shot=67"), std::string::npos);
 }
 
 } // namespace
