@@ -2,6 +2,10 @@
 
 #include "platform/Bitmap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 uint32_t ValueOf(const TPixelFormat& format, uint32_t red, uint32_t green, uint32_t blue)
@@ -20,6 +24,9 @@ uint32_t ValueOf(const TPixelFormat& format, uint32_t red, uint32_t green, uint3
     }
     return 0;
 }
+
+// a / b rounded down, for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void StoreValue(uint8_t* p, uint32_t bytes, uint32_t value)
 {
@@ -105,5 +112,50 @@ bool TDeviceContext::FillRect(const TRect& rect, uint32_t color)
         for (int32_t x = left; x < right; x++)
             StoreValue(dest + size_t(x) * bytes, bytes, value);
     }
+    return true;
+}
+
+void TDeviceContext::PenLine(const TDcPoint& from, const TDcPoint& to, int32_t width, uint32_t value)
+{
+    const uint32_t bytes = Target->BytesPerPixel();
+    auto plot = [&](int64_t x, int64_t y) {
+        if (x >= 0 && y >= 0 && x < Target->Width() && y < Target->Height())
+            StoreValue(Target->Bits() + size_t(y) * size_t(Target->Pitch()) + size_t(x) * bytes, bytes, value);
+    };
+    if (width <= 1) {
+        int64_t dx = int64_t(to.X) - from.X, dy = int64_t(to.Y) - from.Y;
+        int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        // One pixel per step of the longer axis, the other rounded to the nearest.
+        for (int64_t i = 0; i < steps; i++)
+            plot(from.X + FloorDiv(2 * dx * i + steps, 2 * steps), from.Y + FloorDiv(2 * dy * i + steps, 2 * steps));
+        return;
+    }
+    // Every pixel whose centre lies within half the width of the segment.
+    const double radius = width / 2.0;
+    const double ax = from.X + 0.5, ay = from.Y + 0.5, bx = to.X + 0.5, by = to.Y + 0.5;
+    const double lengthSquared = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+    int64_t left = std::max<int64_t>(0, int64_t(std::floor(std::min(ax, bx) - radius)));
+    int64_t top = std::max<int64_t>(0, int64_t(std::floor(std::min(ay, by) - radius)));
+    int64_t right = std::min<int64_t>(Target->Width() - 1, int64_t(std::ceil(std::max(ax, bx) + radius)));
+    int64_t bottom = std::min<int64_t>(Target->Height() - 1, int64_t(std::ceil(std::max(ay, by) + radius)));
+    for (int64_t y = top; y <= bottom; y++) {
+        for (int64_t x = left; x <= right; x++) {
+            double px = x + 0.5, py = y + 0.5;
+            double t = lengthSquared > 0 ? ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / lengthSquared : 0;
+            t = std::min(1.0, std::max(0.0, t));
+            double cx = ax + t * (bx - ax) - px, cy = ay + t * (by - ay) - py;
+            if (cx * cx + cy * cy <= radius * radius)
+                plot(x, y);
+        }
+    }
+}
+
+bool TDeviceContext::Polyline(const TDcPoint* points, int32_t count, int32_t width, uint32_t color)
+{
+    if (!Target || Target->Locked() || !points)
+        return false;
+    const uint32_t value = PixelValue(color);
+    for (int32_t i = 0; i + 1 < count; i++)
+        PenLine(points[i], points[i + 1], width, value);
     return true;
 }

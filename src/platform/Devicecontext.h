@@ -8,6 +8,11 @@
 
 class TBitmap;
 
+struct TDcPoint {
+    int32_t X;
+    int32_t Y;
+};
+
 class TDeviceContext {
 public:
     explicit TDeviceContext(TSurface* surface) : Target(surface) {}
@@ -18,8 +23,15 @@ public:
     // Fills the rectangle with a COLORREF colour (red in the low byte).
     bool FillRect(const TRect& rect, uint32_t color);
 
+    // Lines through the points with a solid pen of that width and COLORREF colour. A pen of width
+    // 1 leaves out the last pixel of each line; a wider one is round at its ends and joins.
+    bool Polyline(const TDcPoint* points, int32_t count, int32_t width, uint32_t color);
+
     // The pixel value of a COLORREF colour in the surface's format.
     uint32_t PixelValue(uint32_t color) const;
 
     TSurface* Target;
+
+private:
+    void PenLine(const TDcPoint& from, const TDcPoint& to, int32_t width, uint32_t value);
 };

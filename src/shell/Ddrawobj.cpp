@@ -1,5 +1,7 @@
 #include "Ddrawobj.h"
 
+#include "Blend.h"
+#include "Gameobj.h"
 #include "Mymath.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
@@ -7,6 +9,9 @@
 #include "platform/Path.h"
 #include "platform/Window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 std::string FontPath = "bmp\\font.bmp";
@@ -33,6 +38,47 @@ const int32_t FallbackFontWidth = 192;
 const int32_t FallbackFontHeight = 128;
 
 const uint32_t GreenMask555 = 0x3E0;
+
+// The bitmap font's cells.
+const int32_t GlyphWidth = 12;
+const int32_t GlyphHeight = 16;
+
+// Arguments of the blends run 0..256, the fade's 0..512.
+int32_t ClampLevel(int32_t value, int32_t max) { return value < 0 ? 0 : value > max ? max : value; }
+
+// 20.12 fixed point, with a multiplication: shifting a negative value left is undefined.
+int32_t Fixed(int32_t value) { return value * 4096; }
+
+// How many steps a line must skip before it enters 0..limit - 1 on one axis (20.12 fixed point);
+// false when it never does.
+bool StepsToEnter(int32_t position, int32_t step, int32_t limit, int32_t& k)
+{
+    k = 0;
+    if (position < 0) {
+        if (step <= 0)
+            return false;
+        k = (-position) / step + 1;
+    } else if ((position >> 12) >= limit) {
+        if (step >= 0)
+            return false;
+        k = (position - Fixed(limit - 1)) / (-step) + 1;
+    }
+    return true;
+}
+
+// How many steps to drop so that a line ending at end stays inside 0..limit - 1 on one axis. The
+// "+ 1" may drop a pixel on the border: that is the rule.
+int32_t StepsPastEnd(int32_t end, int32_t step, int32_t limit)
+{
+    if (end < 0)
+        return (-end) / std::abs(step) + 1;
+    if ((end >> 12) >= limit)
+        return (end - Fixed(limit - 1)) / std::abs(step) + 1;
+    return 0;
+}
+
+// Points handed to the device context at a time; the last of a batch starts the next.
+const int32_t PolylineBatch = 64;
 
 } // namespace
 
@@ -558,4 +604,237 @@ bool TDDrawObj::ClipRect(int32_t& x, int32_t& y, int32_t& sourceX, int32_t& sour
     if (x + width > FrameWidth)
         width = FrameWidth - x;
     return true;
+}
+
+void TDDrawObj::BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, int32_t k, uint16_t color)
+{
+    if (!IsSlot(slot) || !Slots[slot])
+        return;
+    k = ClampLevel(k, 256);
+    int32_t w = SurfaceWidth[slot], h = SurfaceHeight[slot];
+    int32_t left = x - (w >> 1), top = y - (h >> 1);
+    TSurfaceDesc source;
+    if (!Lock(Slots[slot], source))
+        return;
+    TSurfaceDesc frame;
+    if (!Lock(Back, frame)) {
+        Slots[slot]->Unlock();
+        return;
+    }
+    int32_t sourceX, sourceY;
+    if (ClipRect(left, top, sourceX, sourceY, w, h)) {
+        TBlendDepth depth = BlendDepthOf(BitsPerPixel);
+        size_t bytes = Back->BytesPerPixel();
+        for (int32_t row = 0; row < h; row++) {
+            uint8_t* to = frame.Bits + size_t(top + row) * size_t(frame.Pitch) + size_t(left) * bytes;
+            const uint8_t* from = source.Bits + size_t(sourceY + row) * size_t(source.Pitch) + size_t(sourceX) * bytes;
+            switch (blend) {
+            case sbAdd: AddRow(depth, to, from, w, k); break;
+            case sbAlpha: AlphaRow(depth, to, from, w, k); break;
+            case sbColorMask: ColorMaskRow(depth, to, from, w, k, color); break;
+            }
+        }
+    }
+    // The frame stays locked for the next blend.
+    Slots[slot]->Unlock();
+}
+
+void TDDrawObj::DrawAdd(int32_t slot, int32_t x, int32_t y, int32_t intensity)
+{
+    BlendSlot(sbAdd, slot, x, y, intensity, 0);
+}
+
+void TDDrawObj::DrawAlpha(int32_t slot, int32_t x, int32_t y, int32_t opacity)
+{
+    BlendSlot(sbAlpha, slot, x, y, opacity, 0);
+}
+
+void TDDrawObj::DrawColorMask(int32_t slot, int32_t x, int32_t y, int32_t strength, uint16_t color)
+{
+    BlendSlot(sbColorMask, slot, x, y, strength, color);
+}
+
+void TDDrawObj::FillRectBlend(const TFrameRect& rect, int32_t opacity, uint16_t color)
+{
+    int32_t x = rect.X, y = rect.Y, w = rect.Width, h = rect.Height, sourceX, sourceY;
+    if (w <= 0 || h <= 0 || !ClipRect(x, y, sourceX, sourceY, w, h))
+        return;
+    TSurfaceDesc frame;
+    if (!Lock(Back, frame))
+        return;
+    opacity = ClampLevel(opacity, 256);
+    TBlendDepth depth = BlendDepthOf(BitsPerPixel);
+    size_t bytes = Back->BytesPerPixel();
+    for (int32_t row = 0; row < h; row++)
+        FillBlendRow(depth, frame.Bits + size_t(y + row) * size_t(frame.Pitch) + size_t(x) * bytes, w, opacity, color);
+    UnlockBack();
+}
+
+void TDDrawObj::Fade(int32_t level)
+{
+    level = ClampLevel(level, 512);
+    // Without a gamma ramp the fade is drawn over the frame, so the caller repeats it every frame.
+    TFrameRect frame = {0, 0, FrameWidth, FrameHeight};
+    if (level <= 256)
+        FillRectBlend(frame, 256 - level, 0);
+    else
+        FillRectBlend(frame, level - 256, 0xFFFF);
+}
+
+void TDDrawObj::DrawLine(const TLineSegment& segment, uint32_t color)
+{
+    // Far outside any frame; the bound keeps the fixed-point sums in range.
+    const int32_t limit = 0x20000;
+    for (int32_t v : {segment.x0, segment.y0, segment.x1, segment.y1}) {
+        if (v < -limit || v > limit)
+            return;
+    }
+    color &= 0xFFFFFF;
+    const int32_t W = FrameWidth, H = FrameHeight;
+    int32_t n = std::max(std::abs(segment.x1 - segment.x0), std::abs(segment.y1 - segment.y0));
+    if (n == 0)
+        return;
+    int32_t stepX = Fixed(segment.x1 - segment.x0) / n;
+    int32_t stepY = Fixed(segment.y1 - segment.y0) / n;
+    int32_t X = Fixed(segment.x0) + 2048;
+    int32_t Y = Fixed(segment.y0) + 2048;
+
+    // The start, first on x, then on y.
+    int32_t k;
+    if (!StepsToEnter(X, stepX, W, k))
+        return;
+    X += k * stepX;
+    Y += k * stepY;
+    n -= k;
+    if (!StepsToEnter(Y, stepY, H, k))
+        return;
+    X += k * stepX;
+    Y += k * stepY;
+    n -= k;
+    if (X < 0 || Y < 0 || X >= Fixed(W) || Y >= Fixed(H))
+        return;
+
+    // The end, first on x, then on y.
+    n -= StepsPastEnd(X + n * stepX, stepX, W);
+    n -= StepsPastEnd(Y + n * stepY, stepY, H);
+    int32_t endX = X + n * stepX, endY = Y + n * stepY;
+    if (endX < 0 || endY < 0 || (endX >> 12) >= W || (endY >> 12) >= H)
+        return;
+
+    TSurfaceDesc frame;
+    if (!Lock(Back, frame))
+        return;
+    uint32_t value = 0;
+    switch (BitsPerPixel) {
+    case 16: value = ((color << 8) & 0xF800) | ((color >> 5) & 0x7E0) | ((color >> 19) & 0x1F); break;
+    case 15: value = ((color << 7) & 0x7C00) | ((color >> 6) & 0x3E0) | ((color >> 19) & 0x1F); break;
+    case 8: value = (color & 0xE0) | ((color >> 11) & 0x1C) | ((color >> 22) & 3); break;
+    default: n = -1; break;  // polylines use the device context at 24 and 32 bits
+    }
+    for (int32_t i = 0; i <= n; i++) {
+        uint8_t* at = frame.Bits + size_t((Y + i * stepY) >> 12) * size_t(frame.Pitch);
+        int32_t column = (X + i * stepX) >> 12;
+        if (BitsPerPixel == 8) {
+            at[column] = uint8_t(value);
+        } else {
+            uint16_t word = uint16_t(value);
+            std::memcpy(at + size_t(column) * 2, &word, 2);
+        }
+    }
+    UnlockBack();
+}
+
+void TDDrawObj::DrawPolylineGdi(const TPolyLine& line)
+{
+    TDeviceContext* dc = nullptr;
+    if (!GetDC(dc, BackSurfaceId))
+        return;
+    TDcPoint batch[PolylineBatch];
+    for (int32_t first = 0; first + 1 < line.Count; first += PolylineBatch - 1) {
+        int32_t count = std::min(PolylineBatch, line.Count - first);
+        for (int32_t i = 0; i < count; i++)
+            batch[i] = {line.Points[first + i].x, line.Points[first + i].y};
+        dc->Polyline(batch, count, line.Width, line.Color & 0xFFFFFF);
+    }
+    ReleaseDC(dc, BackSurfaceId);
+}
+
+void TDDrawObj::DrawPolyline(const TPolyLine& line)
+{
+    if (line.Count < 2 || line.Width < 1 || !line.Points)
+        return;
+    if (BitsPerPixel == 24 || BitsPerPixel == 32) {
+        DrawPolylineGdi(line);
+        return;
+    }
+    if (line.Width == 1) {
+        for (int32_t i = 0; i + 1 < line.Count; i++)
+            DrawLine({line.Points[i].x, line.Points[i].y, line.Points[i + 1].x, line.Points[i + 1].y}, line.Color);
+        return;
+    }
+
+    const int32_t W = line.Width;
+    for (int32_t i = 0; i + 1 < line.Count; i++) {
+        const TMyPoint P0 = line.Points[i], P1 = line.Points[i + 1];
+        if (P0.x == P1.x && P0.y == P1.y)
+            continue;
+        // The strands run side by side across the width, perpendicular to the segment. Replays do not
+        // depend on these pixels, but the single-precision angle keeps them as the game draws them.
+        float a = float(Atan2(double(P0.y - P1.y), double(P0.x - P1.x)));
+        double b = double(a) - 1.5707963267948966;
+        double c = std::cos(b), s = std::sin(b);
+        int32_t Sx = int32_t(c * 4096 * (W >> 1) + (Fixed(P0.x) + 2048));
+        int32_t Sy = int32_t(s * 4096 * (W >> 1) + (Fixed(P0.y) + 2048));
+        int32_t Ex = int32_t(Sx - c * 4096 * (W - 1));
+        int32_t Ey = int32_t(Sy - s * 4096 * (W - 1));
+        int32_t ax = std::abs((Ex >> 12) - (Sx >> 12));
+        int32_t ay = std::abs((Ey >> 12) - (Sy >> 12));
+        int32_t strands = ax > ay ? ax : ay;
+        if (strands == 0)
+            continue;
+        int32_t Tx = Sx + Fixed(P1.x - P0.x), Ty = Sy + Fixed(P1.y - P0.y);
+
+        TLineSegment previous = {0, 0, 0, 0};
+        for (int32_t j = 0; j <= strands; j++) {
+            int32_t u = int32_t(int64_t(Ex - Sx) * j / strands);
+            int32_t v = int32_t(int64_t(Ey - Sy) * j / strands);
+            TLineSegment strand = {(Sx + u) >> 12, (Sy + v) >> 12, (Tx + u) >> 12, (Ty + v) >> 12};
+            bool edge = line.EdgeColor != 0 && (j == 0 || j == strands);
+            DrawLine(strand, edge ? line.EdgeColor : line.Color);
+            // A diagonal step between strands would leave holes: a filler strand closes them.
+            if (j > 0 && strand.x0 != previous.x0 && strand.y0 != previous.y0) {
+                TLineSegment filler = strand;
+                if (ax < ay) {
+                    filler.y0 += previous.y0 - strand.y0;
+                    filler.y1 += previous.y0 - strand.y0;
+                } else {
+                    filler.x0 += previous.x0 - strand.x0;
+                    filler.x1 += previous.x0 - strand.x0;
+                }
+                DrawLine(filler, line.Color);
+            }
+            previous = strand;
+        }
+    }
+}
+
+void TDDrawObj::DrawText(const char* text, int32_t x, int32_t y)
+{
+    if (!text || !Font || !Back)
+        return;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; c++, x += GlyphWidth) {
+        int32_t column = (*c & 15) * GlyphWidth, row = (*c >> 4) * GlyphHeight;
+        // A code beyond the font's last row has no glyph.
+        if (row + GlyphHeight > Font->Height())
+            continue;
+        TRect source = {column, row, column + GlyphWidth, row + GlyphHeight};
+        TRect dest = {x, y, x + GlyphWidth, y + GlyphHeight};
+        Back->Blt(&dest, Font, &source, BltKeySrc);
+    }
+}
+
+void TDDrawObj::DrawTextStr(const std::string& text, int32_t x, int32_t y)
+{
+    if (!text.empty())
+        DrawText(text.c_str(), x, y);
 }

@@ -9,6 +9,7 @@
 
 class TBitmap;
 class TDeviceContext;
+struct TPolyLine;
 class TPlatformWindow;
 // The display offers no gamma ramp here: the pointer stays null and fades draw over the frame.
 class TGammaControl;
@@ -21,6 +22,21 @@ struct TDisplaySetting {
     int32_t Width;
     int32_t Height;
     int32_t Bpp;
+};
+
+// A rectangle by its top-left corner and size.
+struct TFrameRect {
+    int32_t X;
+    int32_t Y;
+    int32_t Width;
+    int32_t Height;
+};
+
+struct TLineSegment {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
 };
 
 constexpr int32_t SlotCapacity = 260;
@@ -68,6 +84,21 @@ public:
     // Fills the frame with a 5-6-5 colour turned into the display's depth.
     void Clear(uint16_t color);
 
+    // Blends of a slot into the frame; k, opacity and strength run 0..256, colours are 5-6-5.
+    // They leave the frame locked, so that a run of them locks once.
+    void DrawAdd(int32_t slot, int32_t x, int32_t y, int32_t intensity);
+    void DrawAlpha(int32_t slot, int32_t x, int32_t y, int32_t opacity);
+    void DrawColorMask(int32_t slot, int32_t x, int32_t y, int32_t strength, uint16_t color);
+    void FillRectBlend(const TFrameRect& rect, int32_t opacity, uint16_t color);
+    // 0 black, 256 unchanged, 512 white.
+    void Fade(int32_t level);
+    // COLORREF colours.
+    void DrawLine(const TLineSegment& segment, uint32_t color);
+    void DrawPolyline(const TPolyLine& line);
+    // The bitmap font, top-left corner at (x, y).
+    void DrawText(const char* text, int32_t x, int32_t y);
+    void DrawTextStr(const std::string& text, int32_t x, int32_t y);
+
     bool GetDC(TDeviceContext*& dc, int32_t id);
     bool ReleaseDC(TDeviceContext* dc, int32_t id);
     uint8_t* LockSurface(int32_t& pitch, int32_t id);
@@ -113,6 +144,9 @@ private:
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < SlotCapacity; }
     std::string Fail(const char* word);
     void Flip();
+    enum TSlotBlend { sbAdd, sbAlpha, sbColorMask };
+    void BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, int32_t k, uint16_t color);
+    void DrawPolylineGdi(const TPolyLine& line);
 };
 
 // The 8-bit palette: the 3-3-2 colour cube with a ramp in each component's low bits.

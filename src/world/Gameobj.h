@@ -2,6 +2,17 @@
 #pragma once
 #include <cstdint>
 
+#include "Mymath.h"
+
+// A polyline the world draws; its points lie in the world's point pool.
+struct TPolyLine {
+    TMyPoint* Points;
+    int32_t Count;
+    uint32_t Color;      // COLORREF
+    uint32_t EdgeColor;  // COLORREF; 0 draws no edges
+    int32_t Width;       // pen width in pixels
+};
+
 class TGameObj {
 public:
     TGameObj();

@@ -1,5 +1,6 @@
 #include "Ddrawobj.h"
 
+#include "Gameobj.h"
 #include "Mymath.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -691,6 +693,265 @@ TEST_F(DisplayTest, ClearTurnsTheColourIntoEachDepth)
         EXPECT_EQ(FramePixel(0, 0), c.value) << c.desktop.BitCount << " " << c.color;
         EXPECT_EQ(FramePixel(511, 383), c.value);
     }
+}
+
+// The 5-6-5 value of a picture colour (0x00RRGGBB), as pictures reach a 16-bit frame.
+uint32_t Value565(uint32_t rgb)
+{
+    return (((rgb >> 16) & 0xFF) >> 3) << 11 | (((rgb >> 8) & 0xFF) >> 2) << 5 | ((rgb & 0xFF) >> 3);
+}
+
+TEST_F(DisplayTest, BlendsMeetTheGamesFigures)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    int32_t red = Display->AddBitmap(Picture(1, 1, 0xF80000));
+    int32_t dark = Display->AddBitmap(Picture(1, 1, 0x080408));
+    int32_t white = Display->AddBitmap(Picture(1, 1, 0xFFFFFF));
+    ASSERT_EQ(Value565(0x080408), 0x0821u);
+
+    SetFramePixel(5, 5, 0x001F);
+    Display->DrawAlpha(red, 5, 5, 128);
+    EXPECT_EQ(FramePixel(5, 5), 0x780Fu);
+    // The blends leave the frame locked for the next one.
+    EXPECT_TRUE(Display->BackLocked);
+    Display->UnlockBack();
+
+    SetFramePixel(5, 5, 0xFFFF);
+    Display->DrawAlpha(dark, 5, 5, 100);
+    Display->UnlockBack();
+    EXPECT_EQ(FramePixel(5, 5), 0x9CD3u);
+
+    SetFramePixel(5, 5, 0x8410);
+    Display->DrawAdd(white, 5, 5, 64);
+    Display->UnlockBack();
+    EXPECT_EQ(FramePixel(5, 5), 0xBDF7u);
+
+    SetFramePixel(5, 5, 0xFFFF);
+    Display->FillRectBlend({5, 5, 1, 1}, 128, 0);
+    EXPECT_EQ(FramePixel(5, 5), 0x7BEFu);
+    SetFramePixel(5, 5, 0x1234);
+    Display->FillRectBlend({5, 5, 1, 1}, 180, 0xFBEF);
+    EXPECT_EQ(FramePixel(5, 5), 0xB350u);
+    EXPECT_FALSE(Display->BackLocked);
+}
+
+TEST_F(DisplayTest, BlendArgumentsOutsideTheirRangesAreClamped)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    int32_t white = Display->AddBitmap(Picture(1, 1, 0xFFFFFF));
+    struct Case {
+        int32_t k;
+        uint32_t after;
+    };
+    for (const Case& c : {Case{300, 0xFFFF}, Case{-5, 0x8410}, Case{0x7FFFFFFF, 0xFFFF}}) {
+        SetFramePixel(5, 5, 0x8410);
+        Display->DrawAdd(white, 5, 5, c.k);
+        Display->UnlockBack();
+        EXPECT_EQ(FramePixel(5, 5), c.after) << c.k;
+        SetFramePixel(5, 5, 0x8410);
+        Display->FillRectBlend({5, 5, 1, 1}, c.k, 0xFFFF);
+        EXPECT_EQ(FramePixel(5, 5), c.after) << c.k;
+    }
+    for (auto [level, after] : {std::pair{-5, 0u}, {0, 0u}, {256, 0x8410u}, {512, 0xFFFFu}, {9999, 0xFFFFu}}) {
+        SetFramePixel(5, 5, 0x8410);
+        Display->Fade(level);
+        EXPECT_EQ(FramePixel(5, 5), after) << level;
+    }
+    EXPECT_FALSE(Display->BackLocked);
+}
+
+// Each blend against the rule applied pixel by pixel in frame coordinates, for a picture placed
+// across every edge of the frame.
+TEST_F(DisplayTest, BlendsCutAtTheFrameMatchThePixelRule)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    std::mt19937 random(7);
+    TBitmap bitmap;
+    bitmap.SetSize(37, 23, pf24bit);
+    for (int32_t y = 0; y < 23; y++) {
+        for (int32_t x = 0; x < 37 * 3; x++)
+            bitmap.ScanLine(y)[x] = random() % 3 == 0 ? 0 : uint8_t(random());
+    }
+    int32_t slot = Display->AddBitmap(bitmap);
+    auto source = [&](int32_t x, int32_t y) {
+        uint8_t b, g, r;
+        bitmap.PixelColor(x, y, b, g, r);
+        return Value565((uint32_t(r) << 16) | (uint32_t(g) << 8) | b);
+    };
+    auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    // Channel (shift, max) of 5-6-5.
+    const int32_t shifts[3] = {11, 5, 0}, maxima[3] = {31, 63, 31};
+    auto perChannel = [&](uint32_t d, auto rule) {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; c++)
+            out |= uint32_t(rule(int32_t((d >> shifts[c]) & maxima[c]), c)) << shifts[c];
+        return out;
+    };
+    const uint16_t color = 0x5ACB;
+    const std::pair<int32_t, int32_t> places[] = {{0, 0}, {511, 383}, {-10, 200}, {300, -5}, {520, 390}, {256, 192}};
+    for (int blend = 0; blend < 3; blend++) {
+        for (auto [cx, cy] : places) {
+            for (int32_t y = 0; y < 384; y++)
+                for (int32_t x = 0; x < 512; x++)
+                    SetFramePixel(x, y, uint32_t(x * 131 + y * 977) & 0xFFFF);
+            int32_t k = int32_t(random() % 257);
+            if (blend == 0)
+                Display->DrawAdd(slot, cx, cy, k);
+            else if (blend == 1)
+                Display->DrawAlpha(slot, cx, cy, k);
+            else
+                Display->DrawColorMask(slot, cx, cy, k, color);
+            Display->UnlockBack();
+            int32_t left = cx - 18, top = cy - 11;
+            // The picture's place and a margin around it.
+            for (int32_t y = std::max(0, top - 2); y < std::min(384, top + 25); y++) {
+                for (int32_t x = std::max(0, left - 2); x < std::min(512, left + 39); x++) {
+                    uint32_t d = uint32_t(x * 131 + y * 977) & 0xFFFF, expected = d;
+                    if (x >= left && x < left + 37 && y >= top && y < top + 23) {
+                        uint32_t s = source(x - left, y - top);
+                        if (blend == 0) {
+                            expected = perChannel(d, [&](int32_t dc, int c) {
+                                return std::min(maxima[c], dc + floorDiv(int32_t((s >> shifts[c]) & maxima[c]) * k, 256));
+                            });
+                        } else if (blend == 1 && s != 0) {
+                            expected = perChannel(d, [&](int32_t dc, int c) {
+                                return dc + floorDiv((int32_t((s >> shifts[c]) & maxima[c]) - dc) * k, 256);
+                            });
+                        } else if (blend == 2) {
+                            int32_t a = floorDiv(int32_t(s & 31) * k, 256);
+                            expected = perChannel(d, [&](int32_t dc, int c) {
+                                return dc + floorDiv((int32_t((color >> shifts[c]) & maxima[c]) - dc) * a, 32);
+                            });
+                        }
+                    }
+                    ASSERT_EQ(FramePixel(x, y), expected) << blend << " at " << x << "," << y << " k " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DisplayTest, LinesSetTheirPixelsAndAreCutWithoutWrapping)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    struct Case {
+        TLineSegment segment;
+        std::vector<std::pair<int32_t, int32_t>> set;
+    };
+    auto row = [](int32_t y, int32_t from, int32_t to) {
+        std::vector<std::pair<int32_t, int32_t>> points;
+        for (int32_t x = from; x <= to; x++)
+            points.push_back({x, y});
+        return points;
+    };
+    const Case cases[] = {
+        {{0, 0, 3, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {{500, 10, 520, 10}, row(10, 500, 510)},
+        {{10, 5, -10, 5}, row(5, 0, 10)},
+        {{7, 7, 7, 7}, {}},
+        {{-50, -50, -10, -20}, {}},
+        {{600, 10, 700, 10}, {}},
+        {{5, -3, 5, 2}, {{5, 0}, {5, 1}, {5, 2}}},
+    };
+    for (const Case& c : cases) {
+        Display->Clear(0);
+        Display->DrawLine(c.segment, 0xFFFFFF);
+        EXPECT_FALSE(Display->BackLocked);
+        int set = 0;
+        for (int32_t y = 0; y < 384; y++)
+            for (int32_t x = 0; x < 512; x++)
+                set += FramePixel(x, y) != 0;
+        EXPECT_EQ(set, int(c.set.size())) << c.segment.x0 << "," << c.segment.y0;
+        for (auto [x, y] : c.set)
+            EXPECT_EQ(FramePixel(x, y), 0xFFFFu) << x << "," << y;
+    }
+}
+
+TEST_F(DisplayTest, LineColoursAtEachDepth)
+{
+    struct Case {
+        TPixelFormat desktop;
+        uint32_t value;
+    };
+    for (const Case& c : {Case{PixelFormat565, 0x441F}, Case{PixelFormat555, 0x221F}, Case{PixelFormat8, 0x53},
+             Case{PixelFormatX888, 0}}) {
+        Window.Display.Desktop = c.desktop;
+        ASSERT_EQ(Open(WindowSetting), "Success");
+        Display->Clear(0);
+        uint32_t cleared = FramePixel(1, 1);
+        Display->DrawLine({0, 1, 5, 1}, 0xFF000000u | 0x00FF8040u);
+        EXPECT_EQ(FramePixel(1, 1), c.value ? c.value : cleared) << c.desktop.BitCount;
+    }
+}
+
+TEST_F(DisplayTest, WidePolylinesDrawParallelStrands)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    TMyPoint points[] = {{10, 10}, {20, 10}, {20, 10}};
+    // A segment of width 3 from (10, 10) to (20, 10) has its strands on rows 11, 10 and 9.
+    TPolyLine line = {points, 3, 0xFFFFFF, 0, 3};
+    Display->DrawPolyline(line);
+    for (int32_t y : {9, 10, 11})
+        EXPECT_EQ(RowPattern(y, 8, 23), "001111111111100") << y;
+    EXPECT_EQ(RowPattern(8, 8, 23), std::string(15, '0'));
+    EXPECT_EQ(RowPattern(12, 8, 23), std::string(15, '0'));
+
+    // With an edge colour the outer strands take it.
+    Display->Clear(0);
+    line.EdgeColor = 0x0000FF;
+    Display->DrawPolyline(line);
+    EXPECT_EQ(FramePixel(15, 9), 0xF800u);
+    EXPECT_EQ(FramePixel(15, 10), 0xFFFFu);
+    EXPECT_EQ(FramePixel(15, 11), 0xF800u);
+
+    // Nothing for a single point or no width.
+    Display->Clear(0);
+    Display->DrawPolyline({points, 1, 0xFFFFFF, 0, 3});
+    Display->DrawPolyline({points, 2, 0xFFFFFF, 0, 0});
+    EXPECT_EQ(RowPattern(10, 8, 23), std::string(15, '0'));
+    EXPECT_FALSE(Display->BackLocked);
+}
+
+TEST_F(DisplayTest, PolylinesUseThePenAtThirtyTwoBits)
+{
+    Window.Display.Desktop = PixelFormatX888;
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    TMyPoint points[] = {{10, 10}, {30, 10}};
+    Display->DrawPolyline({points, 2, 0x0000FF, 0x00FF00, 5});
+    EXPECT_EQ(FramePixel(20, 10), 0xFF0000u);
+    EXPECT_EQ(FramePixel(20, 12), 0xFF0000u);
+    EXPECT_EQ(FramePixel(20, 16), 0x070307u);
+    EXPECT_FALSE(Display->Back->Locked());
+}
+
+TEST_F(DisplayTest, TextCopiesTheGlyphCellsOfItsCodes)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    // Every pixel of the font its own value.
+    TSurface* font = Display->Font;
+    auto fontPixel = [&](int32_t x, int32_t y) { return uint16_t(1 + x + y * 192); };
+    for (int32_t y = 0; y < font->Height(); y++)
+        for (int32_t x = 0; x < font->Width(); x++) {
+            uint16_t value = fontPixel(x, y);
+            std::memcpy(font->Bits() + size_t(y) * size_t(font->Pitch()) + size_t(x) * 2, &value, 2);
+        }
+    Display->DrawText("AB", 10, 20);
+    for (int32_t j = 0; j < 16; j++) {
+        for (int32_t i = 0; i < 12; i++) {
+            ASSERT_EQ(FramePixel(10 + i, 20 + j), fontPixel(12 + i, 64 + j)) << i << "," << j;
+            ASSERT_EQ(FramePixel(22 + i, 20 + j), fontPixel(24 + i, 64 + j)) << i << "," << j;
+        }
+    }
+    EXPECT_EQ(FramePixel(34, 20), 0u);
+
+    // The stand-in font has 8 rows of glyphs: codes from 0x80 on have none, but still take room.
+    Display->Clear(0);
+    Display->DrawTextStr("\x80" "A", 100, 100);
+    EXPECT_EQ(FramePixel(100, 100), 0u);
+    EXPECT_EQ(FramePixel(112, 100), fontPixel(12, 64));
+    Display->Clear(0);
+    Display->DrawTextStr("", 100, 100);
+    EXPECT_EQ(FramePixel(100, 100), 0u);
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+// The 16-bit blend rows over a whole 512 x 384 frame, the plain rows they replace, a hundred
+// additive 32 x 32 sprites, and a memcpy of the frame to hold them against. Run by hand.
+#include "Blend.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+const int32_t FrameWidth = 512;
+const int32_t FrameHeight = 384;
+const size_t Pitch = 1024;
+const size_t FrameBytes = Pitch * FrameHeight;
+const int32_t SpriteSize = 32;
+const int32_t SpriteCount = 100;
+
+// Random pixels, a third of the source's transparent; made once so that timing starts warm.
+struct TFrames {
+    TFrames() : Dest(FrameBytes), Source(FrameBytes)
+    {
+        std::mt19937 random(3);
+        for (size_t i = 0; i < FrameBytes; i += 2) {
+            const uint16_t under = uint16_t(random());
+            const uint16_t over = random() % 3 == 0 ? 0 : uint16_t(random());
+            std::memcpy(&Dest[i], &under, 2);
+            std::memcpy(&Source[i], &over, 2);
+        }
+    }
+    std::vector<uint8_t> Dest;
+    std::vector<uint8_t> Source;
+};
+
+TFrames& Frames()
+{
+    static TFrames frames;
+    return frames;
+}
+
+template <class F> void FrameBench(benchmark::State& state, F row)
+{
+    TFrames& f = Frames();
+    for (auto _ : state) {
+        for (int32_t y = 0; y < FrameHeight; y++)
+            row(f.Dest.data() + size_t(y) * Pitch, f.Source.data() + size_t(y) * Pitch);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
+}
+
+void BM_MemcpyFrame(benchmark::State& state)
+{
+    TFrames& f = Frames();
+    for (auto _ : state) {
+        std::memcpy(f.Dest.data(), f.Source.data(), FrameBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
+}
+BENCHMARK(BM_MemcpyFrame);
+
+void BM_AddFrame(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, FrameWidth, 160); });
+}
+BENCHMARK(BM_AddFrame);
+
+void BM_AddFramePlain(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AddRow16Plain(d, s, FrameWidth, 160); });
+}
+BENCHMARK(BM_AddFramePlain);
+
+void BM_AlphaFrame(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AlphaRow(bd16, d, s, FrameWidth, 100); });
+}
+BENCHMARK(BM_AlphaFrame);
+
+void BM_AlphaFramePlain(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AlphaRow16Plain(d, s, FrameWidth, 100); });
+}
+BENCHMARK(BM_AlphaFramePlain);
+
+void BM_ColorMaskFrame(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { ColorMaskRow(bd16, d, s, FrameWidth, 200, 0xFBEF); });
+}
+BENCHMARK(BM_ColorMaskFrame);
+
+void BM_ColorMaskFramePlain(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t* s) { ColorMaskRow16Plain(d, s, FrameWidth, 200, 0xFBEF); });
+}
+BENCHMARK(BM_ColorMaskFramePlain);
+
+void BM_FillBlendFrame(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t*) { FillBlendRow(bd16, d, FrameWidth, 100, 0x1234); });
+}
+BENCHMARK(BM_FillBlendFrame);
+
+void BM_FillBlendFramePlain(benchmark::State& state)
+{
+    FrameBench(state, [](uint8_t* d, const uint8_t*) { FillBlendRow16Plain(d, FrameWidth, 100, 0x1234); });
+}
+BENCHMARK(BM_FillBlendFramePlain);
+
+// Sprites spread over the frame, each read from its own place in the source.
+template <class F> void SpriteBench(benchmark::State& state, F row)
+{
+    TFrames& f = Frames();
+    for (auto _ : state) {
+        for (int32_t i = 0; i < SpriteCount; i++) {
+            const size_t x = size_t((i * 97) % (FrameWidth - SpriteSize));
+            const size_t y = size_t((i * 61) % (FrameHeight - SpriteSize));
+            const size_t from = size_t((i * 37) % (FrameHeight - SpriteSize)) * Pitch;
+            for (int32_t r = 0; r < SpriteSize; r++)
+                row(f.Dest.data() + (y + size_t(r)) * Pitch + x * 2, f.Source.data() + from + size_t(r) * Pitch);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_AddSprites(benchmark::State& state)
+{
+    SpriteBench(state, [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, SpriteSize, 160); });
+}
+BENCHMARK(BM_AddSprites);
+
+void BM_AddSpritesPlain(benchmark::State& state)
+{
+    SpriteBench(state, [](uint8_t* d, const uint8_t* s) { AddRow16Plain(d, s, SpriteSize, 160); });
+}
+BENCHMARK(BM_AddSpritesPlain);
+
+} // namespace
