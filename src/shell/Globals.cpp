@@ -6,3 +6,4 @@ TKeyInputEx* KeyInput1 = nullptr;
 TKeyInputEx* KeyInput2 = nullptr;
 TDSoundObj* DSound = nullptr;
 TForm1* Form1 = nullptr;
+TSession* NetSession = nullptr;

@@ -6,6 +6,7 @@ class TDSoundObj;
 class TGameObj;
 class TKeyInputEx;
 class TForm1;
+class TSession;
 
 extern TDDrawObj* DDraw;
 extern TGameObj* GameObj;
@@ -13,3 +14,5 @@ extern TKeyInputEx* KeyInput1;
 extern TKeyInputEx* KeyInput2;
 extern TDSoundObj* DSound;
 extern TForm1* Form1;
+// The session the lock-step talks to; null without network play.
+extern TSession* NetSession;

@@ -1,0 +1,131 @@
+// Whatever arrives on the line during a synchronised screen: each step hands the screen at most
+// one message of any size and lets the clock run on, and the lock-step must keep its bounds and
+// send only well-formed messages.
+#include "Gameobj.h"
+#include "Globals.h"
+#include "Tscene.h"
+#include "platform/Clock.h"
+#include "platform/Session.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const uint32_t Tags[3] = {NetPhaseSelect, NetPhaseOddStage, NetPhaseEvenStage};
+// Clock steps by the top three bits of a step's head: within a period, past it, past the silence.
+const uint32_t Advances[8] = {0, 1, 5, 16, 17, 50, 400, 2100};
+const uint32_t MaxMessage = 31;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+class TFuzzSession : public TSession {
+public:
+    bool Active() const override { return true; }
+
+    void Send(const uint8_t* data, uint32_t size) override
+    {
+        if (size == NetKeyMessageSize) {
+            uint32_t word = ReadU32(data);
+            if ((word & ~NetFrameMask) != Tag || (word & NetFrameMask) == 0)
+                std::abort();
+        } else if (size != NetResendSize || ReadU32(data) != NetMsgResend) {
+            std::abort();
+        }
+    }
+
+    bool Receive(uint8_t* buffer, uint32_t capacity, uint32_t& size) override
+    {
+        if (!Waiting)
+            return false;
+        Waiting = false;
+        if (Length > capacity)
+            return false;
+        std::memcpy(buffer, Message, Length);
+        size = Length;
+        return true;
+    }
+
+    uint32_t Tag = 0;
+    bool Waiting = false;
+    uint8_t Message[MaxMessage];
+    uint32_t Length = 0;
+};
+
+class TFuzzScene : public TScene {
+public:
+    void Init(int32_t tag) override
+    {
+        NetSyncOff = 0;
+        PhaseTag = uint32_t(tag);
+    }
+    int32_t Frame() override { return 1; }
+    void GetInput(TNetInput& input) override
+    {
+        input.Local[0] = uint8_t(Count);
+        input.Local[1] = uint8_t(Count >> 3);
+        Count++;
+    }
+    uint32_t Count = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte: the phase, and a start close enough to the clock's wrap to cross it.
+    TFakeClock clock(0xFFFFFFFFu - uint32_t(data[0] >> 2) * 700u);
+    SetClockSource(&clock);
+    TGameObj world;
+    GameObj = &world;
+    TFuzzSession session;
+    session.Tag = Tags[data[0] % 3];
+    NetSession = &session;
+
+    TFuzzScene scene;
+    scene.Init(int32_t(session.Tag));
+    // Each step: a head (length in the low five bits, 0 = nothing arrives; clock step above),
+    // then the message.
+    size_t at = 1;
+    while (at < size) {
+        uint8_t head = data[at++];
+        uint32_t length = head & MaxMessage;
+        if (length > size - at)
+            length = uint32_t(size - at);
+        std::memcpy(session.Message, data + at, length);
+        session.Length = length;
+        session.Waiting = length > 0;
+        at += length;
+        clock.Advance(Advances[head >> 5]);
+
+        int32_t before = scene.FrameCount;
+        scene.Run(nullptr);
+        if (scene.FrameCount != before && scene.FrameCount != before + 1)
+            std::abort();
+        if (world.FrameSkip < 0 || world.FrameSkip > 6)
+            std::abort();
+        // The world counts skipped frames down as they pass.
+        if (world.FrameSkip > 0 && scene.FrameCount != before)
+            world.FrameSkip--;
+        int32_t localUsed = 0;
+        for (const TNetInput& entry : scene.LocalPending)
+            localUsed += entry.FrameNo != 0;
+        if (localUsed > 30)
+            std::abort();
+        for (const TNetInput& entry : scene.RemotePending) {
+            if (entry.FrameNo != 0 && (entry.FrameNo < scene.FrameCount || entry.FrameNo > scene.FrameCount + 120))
+                std::abort();
+        }
+    }
+
+    NetSession = nullptr;
+    GameObj = nullptr;
+    SetClockSource(nullptr);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The base of every screen, and the two-machine lock-step of the screens that run in network
+// play: each frame waits until both machines' input records for its number are present.
+#pragma once
+#include <cstdint>
+
+class TPlatformWindow;
+
+// One frame's input: this machine's two bytes and the peer's. FrameNo 0 marks a free entry of
+// the pending lists.
+struct TNetInput {
+    int32_t FrameNo;
+    uint8_t Local[2];
+    uint8_t Remote[2];
+};
+static_assert(sizeof(TNetInput) == 8, "the lists hold 8-byte records");
+
+// The tag a synchronised screen puts on its key messages; consecutive synchronised screens never
+// share one, so the late messages of the last screen are dropped.
+const uint32_t NetPhaseSelect = 0x10000000;
+const uint32_t NetPhaseOddStage = 0x20000000;
+const uint32_t NetPhaseEvenStage = 0x30000000;
+
+// The tag of stage stageNo (1..6).
+uint32_t StagePhaseTag(int32_t stageNo);
+
+// The peer asks for the key message of one frame again: {id, int32 frame number}.
+const uint32_t NetMsgResend = 0x40000006;
+const uint32_t NetResendSize = 8;
+
+// One side's input of one frame on the wire, little-endian: the word carries the frame number
+// in bits 0-23 and the phase tag in bits 24-29; bit 0 of Input[1] tells that this frame's bytes
+// equal those of the frame before (bit 0 aside).
+struct TNetKeyMessage {
+    uint32_t Word;
+    uint8_t Input[2];
+};
+const uint32_t NetKeyMessageSize = 6;
+const uint32_t NetFrameMask = 0x00FFFFFF;
+const uint32_t NetPhaseMask = 0x3F000000;
+const uint8_t NetSameAsPrevious = 0x01;
+
+void WriteNetKeyMessage(const TNetKeyMessage& message, uint8_t (&bytes)[NetKeyMessageSize]);
+// False unless size is exactly that of a key message.
+bool ReadNetKeyMessage(const uint8_t* bytes, uint32_t size, TNetKeyMessage& message);
+
+const int32_t NetHistorySize = 64;
+const int32_t NetPendingSize = 60;
+
+class TScene {
+public:
+    TScene();
+
+    virtual void LoadResources();
+    // One frame; answers the screen's result.
+    virtual int32_t Frame() = 0;
+    // Fills Local of input with this frame's bytes. Only screens in the lock-step have any.
+    virtual void GetInput(TNetInput& input);
+    virtual ~TScene();
+    virtual void Init(int32_t value) = 0;
+    virtual void Restore();
+    // One frame, unless the lock-step holds it back: then 0 and no frame.
+    virtual int32_t Run(TPlatformWindow* window);
+
+    // True when this frame must wait for input.
+    bool NetSync();
+    // Samples, stores and sends one local record.
+    void SampleLocalInput();
+    // The first index whose FrameNo is frameNo, -1 if none; 0 finds a free entry.
+    static int32_t FindFrame(const TNetInput (&list)[NetPendingSize], int32_t frameNo);
+
+    TPlatformWindow* Window;
+    int32_t FrameCount;
+    uint8_t NetSyncOff;
+    uint32_t LastReceive;
+    // The record released for the current frame.
+    TNetInput Input;
+    // Released records, slot = frame number & 63.
+    TNetInput History[NetHistorySize];
+    TNetInput LocalPending[NetPendingSize];
+    TNetInput RemotePending[NetPendingSize];
+    uint32_t NextSample;
+    // 0 = none to measure the catch-up from.
+    uint32_t LastRelease;
+    int32_t NextLocalFrame;
+    // 0 when not synchronised.
+    uint32_t PhaseTag;
+
+private:
+    // Takes at most one message; a record that stands in for the current frame's peer record
+    // goes to substitute (FrameNo 0 when there is none).
+    void TakeMessage(uint32_t now, TNetInput& substitute);
+    void AnswerResend(int32_t frameNo);
+    // The record's frame number and Local bytes as a key message of this screen's phase.
+    void SendRecord(const TNetInput& record);
+};
