@@ -5,13 +5,17 @@
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Keyinputex.h"
+#include "Tscene.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
 #include "platform/Messagebox.h"
 #include "platform/Path.h"
+#include "platform/Session.h"
 
 #include <functional>
+
+TScreenMaker ScreenMakers[ScreenKindCount] = {};
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
 const char* const CaptionVersion = " [ Ver 2004/04/19 bugfix 2 ]";
@@ -32,6 +36,8 @@ const int32_t ByeSlot = 16;
 const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {640, 480, 16}};
 // Gives the screen time to settle around a change of display mode.
 const uint32_t ModeChangePauseMs = 750;
+
+bool SessionActive() { return NetSession && NetSession->Active(); }
 
 // The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
 const int32_t MinFrameResolution = 20;
@@ -59,7 +65,7 @@ void MarkRadioRow(TMenuItem* parent, int32_t row)
 } // namespace
 
 TForm1::TForm1(TPlatformWindow* window)
-    : State(ssBoot), Window(1), VRam(0), TripleBuffer(0), FullScreen(3), FPSWait(1), BGMDevice(0),
+    : State(ssBoot), Scene(nullptr), Window(1), VRam(0), TripleBuffer(0), FullScreen(3), FPSWait(1), BGMDevice(0),
       ScreenChangeRequest(0), ApplyWindowStyle(0), Inactive(0), StageNo(0), StageChoice(0), MainMenu1("MainMenu1"),
       WindowHandle(window)
 {
@@ -93,6 +99,8 @@ void TForm1::DeleteInstances()
     KeyInput2 = nullptr;
     delete DSound;
     DSound = nullptr;
+    delete Scene;
+    Scene = nullptr;
 }
 
 void TForm1::BuildMenu()
@@ -241,8 +249,41 @@ bool TForm1::CreateDisplay()
     ScreenChange->Caption = Window ? "FullScreen (F1 key)" : "Window (F1 key)";
     N256192->Enabled = Window != 0;
     N512384->Enabled = Window != 0;
-    DDraw->WaitMode = FPSWait;
+    // In network play the lock-step paces the frames, also after a switch of the display.
+    DDraw->WaitMode = SessionActive() ? 0 : FPSWait;
     return true;
+}
+
+void TForm1::RestoreScene()
+{
+    if (Scene)
+        Scene->Restore();
+}
+
+void TForm1::SwitchScene(TScreenKind kind, int32_t argument)
+{
+    delete Scene;
+    Scene = nullptr;
+    if (ScreenMakers[kind])
+        Scene = ScreenMakers[kind]();
+    if (Scene)
+        Scene->Init(argument);
+}
+
+void TForm1::ReturnToTitle()
+{
+    State = ssTitle;
+    SwitchScene(skTitle, StageChoice);
+    KeyInput1->JoystickSuspended = 0;
+    KeyInput1->CarryClick(KeyInput2);
+    // Player 2's mouse is read only in a two-player game.
+    KeyInput2->MouseSuspended = 1;
+    if (Window)
+        WindowHandle->SetCursorHidden(false);
+    WindowHandle->ClipCursor(false);
+    Wait1->Enabled = true;
+    if (DDraw)
+        DDraw->WaitMode = FPSWait;
 }
 
 void TForm1::FormPaint()
@@ -323,8 +364,9 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     done = false;
     if (ClosedFlag)
         return;
-    // A deactivated game stands still; the loop may then wait for the next event.
-    if (Inactive) {
+    // A deactivated game stands still, unless a network game needs it; the loop may then wait
+    // for the next event.
+    if (Inactive && !SessionActive()) {
         done = true;
         return;
     }
@@ -340,9 +382,10 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         Window = FullScreen == 4 ? 1 : !Window;
     } else if (ScreenChangeRequest) {
         ScreenChangeRequest = 0;
-        // A failed display has set ssQuit, which closes the program in this same step.
-        if (!CreateDisplay())
-            StateStep();
+        if (CreateDisplay())
+            RestoreScene();
+        else
+            StateStep();  // the failure has set ssQuit, which closes the program in this same step
     } else {
         StateStep();
     }
@@ -359,13 +402,17 @@ void TForm1::StateStep()
     case ssCreateDisplay:
         // An F1 during start-up may have made the display already; a second would leak the first.
         if (DDraw || CreateDisplay())
-            State = ssTitle;
+            ReturnToTitle();
         break;
     case ssQuit: Close(); break;
     default:
-        // The screens are not there yet: show the cleared frame, paced as a screen would be.
-        if (DDraw)
+        if (Scene) {
+            Scene->Run(WindowHandle);
+        } else if (DDraw) {
+            // A screen that is not there yet shows the cleared frame, paced as a screen would be.
+            DDraw->Clear(0);
             DDraw->Present(WindowHandle);
+        }
         break;
     }
 }

@@ -32,6 +32,26 @@ enum TScreenState : uint8_t {
     ssQuit = 21,
 };
 
+class TScene;
+
+// The screens the state machine switches to. Each screen puts its maker here as it comes; a
+// screen that has none yet is not shown.
+enum TScreenKind {
+    skTitle,
+    skPlayerSelect,
+    skLoadReplay,
+    skSaveReplay,
+    skOption,
+    skKeyConfig,
+    skJoyPadConfig,
+    skRanking,
+    skEnding,
+    skNetwork,
+    ScreenKindCount
+};
+using TScreenMaker = TScene* (*)();
+extern TScreenMaker ScreenMakers[ScreenKindCount];
+
 extern const char* const ApplicationTitle;
 extern const char* const CaptionVersion;
 // Below the program's folder.
@@ -45,6 +65,7 @@ public:
     ~TForm1() override;
 
     uint8_t State;
+    TScene* Scene;              // the current screen, owned; null between screens
     uint8_t Window;             // 1 windowed display, 0 full screen
     uint8_t VRam;
     uint8_t TripleBuffer;
@@ -84,6 +105,12 @@ public:
     bool CreateDisplay();
     // Makes the sound-effect player and loads its effects.
     bool CreateSound();
+    // The current screen loads its pictures again, after the display was made anew.
+    void RestoreScene();
+    // Deletes the current screen and starts the one of that kind with its argument.
+    void SwitchScene(TScreenKind kind, int32_t argument);
+    // To the title, with the shell's own input and display settings back.
+    void ReturnToTitle();
 
     // Closes the form: FormClose runs and the program ends.
     void Close();

@@ -4,11 +4,13 @@
 #include "Dsoundobj.h"
 #include "Gameobj.h"
 #include "Keyinputex.h"
+#include "Tscene.h"
 #include "Globals.h"
 #include "platform/Audio.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
+#include "platform/Session.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
 
@@ -567,6 +569,117 @@ TEST_F(FormTest, BootMakesBothReadersWithTheirBindings)
     Form->Close();
     EXPECT_EQ(KeyInput1, nullptr);
     EXPECT_NE(ConfigText().find("Shot=67"), std::string::npos);
+}
+
+// A screen that counts what the state machine does with it.
+class TCountingScreen : public TScene {
+public:
+    TCountingScreen() { Last = this; }
+    ~TCountingScreen() override { Last = nullptr; }
+    int32_t Frame() override
+    {
+        Frames++;
+        return 0;
+    }
+    void Init(int32_t value) override { InitValue = value; }
+    void LoadResources() override { Loads++; }
+
+    static TCountingScreen* Last;
+    int32_t InitValue = -1;
+    int Frames = 0;
+    int Loads = 0;
+};
+TCountingScreen* TCountingScreen::Last = nullptr;
+
+TScene* MakeCountingScreen() { return new TCountingScreen; }
+
+// A session that is up and never carries anything.
+class TIdleSession : public TSession {
+public:
+    bool Active() const override { return true; }
+    void Send(const uint8_t* data, uint32_t size) override {}
+    bool Receive(uint8_t* buffer, uint32_t capacity, uint32_t& size) override { return false; }
+};
+
+class ScreenFlowTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        ScreenMakers[skTitle] = MakeCountingScreen;
+    }
+    void TearDown() override
+    {
+        FormTest::TearDown();
+        ScreenMakers[skTitle] = nullptr;
+        NetSession = nullptr;
+    }
+};
+
+TEST_F(ScreenFlowTest, TheDisplayStepStartsTheTitleWithTheShellsSettings)
+{
+    StartUp();
+    ASSERT_NE(TCountingScreen::Last, nullptr);
+    EXPECT_EQ(Form->Scene, TCountingScreen::Last);
+    EXPECT_EQ(TCountingScreen::Last->InitValue, 0);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(KeyInput2->MouseSuspended, 1);
+    EXPECT_TRUE(Form->Wait1->Enabled);
+    Step();
+    Step();
+    EXPECT_EQ(TCountingScreen::Last->Frames, 2);
+    Form->Close();
+    EXPECT_EQ(Form->Scene, nullptr);
+    EXPECT_EQ(TCountingScreen::Last, nullptr);
+}
+
+TEST_F(ScreenFlowTest, F1PassesThreeStepsWithoutAFrameAndReloadsTheScreen)
+{
+    StartUp();
+    Step();
+    TCountingScreen* screen = TCountingScreen::Last;
+    int loads = screen->Loads;
+    Form->FormKeyDown(VK_F1, 0);
+    for (int i = 0; i < 3; i++)
+        Step();
+    EXPECT_EQ(screen->Frames, 1);
+    EXPECT_EQ(screen->Loads, loads + 1);
+    EXPECT_EQ(DDraw->Window, 0);
+    Step();
+    EXPECT_EQ(screen->Frames, 2);
+    EXPECT_EQ(Form->Scene, screen);
+}
+
+TEST_F(ScreenFlowTest, ANetworkGameKeepsRunningWhenDeactivatedAndKeepsItsPacing)
+{
+    StartUp();
+    TIdleSession session;
+    Form->ApplicationEvents1Deactivate();
+    Step();
+    EXPECT_EQ(TCountingScreen::Last->Frames, 0);
+
+    NetSession = &session;
+    Step();
+    EXPECT_EQ(TCountingScreen::Last->Frames, 1);
+    // The display made anew in a network game leaves the pacing to the lock-step.
+    Form->FormKeyDown(VK_F1, 0);
+    for (int i = 0; i < 3; i++)
+        Step();
+    ASSERT_NE(DDraw, nullptr);
+    EXPECT_EQ(DDraw->WaitMode, 0);
+}
+
+TEST_F(FormTest, WithoutATitleTheBootEndsOnTheClearedFrame)
+{
+    StartUp();
+    EXPECT_EQ(Form->Scene, nullptr);
+    int shows = Window.Display.Shows;
+    Step();
+    EXPECT_EQ(Window.Display.Shows, shows + 1);
+    EXPECT_EQ(Window.Display.LastShown().At(100, 100), 0u);
+    Form->FormKeyDown(VK_ESCAPE, 0);
+    Step();
+    EXPECT_TRUE(Form->Closed());
 }
 
 } // namespace
