@@ -5,6 +5,7 @@ class TDDrawObj;
 class TDSoundObj;
 class TGameObj;
 class TKeyInputEx;
+class TMusicObj;
 class TForm1;
 class TSession;
 
@@ -13,6 +14,7 @@ extern TGameObj* GameObj;
 extern TKeyInputEx* KeyInput1;
 extern TKeyInputEx* KeyInput2;
 extern TDSoundObj* DSound;
+extern TMusicObj* MusicObj;
 extern TForm1* Form1;
 // The session the lock-step talks to; null without network play.
 extern TSession* NetSession;

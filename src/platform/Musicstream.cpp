@@ -1,0 +1,91 @@
+#include "platform/Musicstream.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The same as the sound effects', so that one device serves both.
+const uint16_t MixerFormat = AUDIO_S16SYS;
+const int MixerChunkSamples = 1024;
+
+// Recursive: a source that changes itself from inside a lock of its own must not deadlock.
+std::recursive_mutex MusicMutex;
+TMusicSource* Current = nullptr;
+bool Opened = false;
+
+void RenderLocked(int16_t* samples, int32_t frames)
+{
+    if (Current)
+        Current->Render(samples, frames);
+    else
+        std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
+}
+
+void MixerHook(void*, Uint8* stream, int bytes)
+{
+    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+    RenderLocked(reinterpret_cast<int16_t*>(stream), bytes / int(MusicChannels * sizeof(int16_t)));
+}
+
+} // namespace
+
+bool OpenMusicOutput()
+{
+    if (Opened)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(MusicRate, MixerFormat, MusicChannels, MixerChunkSamples) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    int rate = 0, channels = 0;
+    uint16_t format = 0;
+    // The samples are written as they are: a device of another format plays no music.
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || rate != MusicRate || format != MixerFormat ||
+        channels != MusicChannels) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_HookMusic(MixerHook, nullptr);
+    Opened = true;
+    return true;
+}
+
+void CloseMusicOutput()
+{
+    if (!Opened)
+        return;
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Opened = false;
+}
+
+void SetMusicSource(TMusicSource* source)
+{
+    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+    Current = source;
+}
+
+TMusicSource* MusicSource()
+{
+    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+    return Current;
+}
+
+TMusicLock::TMusicLock() { MusicMutex.lock(); }
+TMusicLock::~TMusicLock() { MusicMutex.unlock(); }
+
+void RenderMusic(int16_t* samples, int32_t frames)
+{
+    if (!samples || frames <= 0)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+    RenderLocked(samples, frames);
+}
