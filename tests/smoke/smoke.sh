@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real game under a virtual X server from a copy of its folder: the window must show
-# its menu bar over the black game area, Esc must close it within three seconds, and the
-# settings file must have been written.
+# its menu bar over the black game area, survive F1 to full screen and back (without a window
+# manager the X window keeps its size, so only the survival is checked), Esc must close it within
+# three seconds, and the settings file must have been written.
 set -u
 game_dir=${1:?usage: smoke.sh GAME_DIR}
 
@@ -43,6 +44,15 @@ area=$(convert shot.png -crop "512x384+0+${bar}" +repage -format "%[fx:maxima]" 
 awk -v a="$area" 'BEGIN { exit !(a == 0) }' || fail "the game area is not the cleared frame (brightest $area)"
 
 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+# F1 to full screen and back: each switch takes three steps and gives the screen time to settle.
+for mode in "full screen" "window"; do
+  xdotool key --window "$id" F1
+  sleep 2.5
+  kill -0 "$pid" 2>/dev/null || { cat game.log >&2; fail "the game ended switching to $mode"; }
+done
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "$WIDTH" -eq 512 ] || fail "back in the window it is $WIDTH wide, not 512"
+xdotool windowfocus --sync "$id" || fail "cannot focus the window again"
 xdotool key --window "$id" Escape
 for _ in $(seq 1 30); do
   kill -0 "$pid" 2>/dev/null || break
