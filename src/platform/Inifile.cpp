@@ -123,7 +123,14 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
 {
     const char* value = Data->Ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    return value ? Trim(value) : def;
+    if (!value)
+        return def;
+    std::string text = Trim(value);
+    // As the system's own reader does: one pair of matching quotes around a value is not part of
+    // it, so that a path with spaces can be written in quotes.
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    return text;
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const

@@ -126,6 +126,24 @@ TEST_F(IniFileTest, ReadIntegerTrimsAndFallsBackToDefault)
     EXPECT_EQ(ini.ReadInteger("nosection", "padded", 99), 99);
 }
 
+TEST_F(IniFileTest, ReadStringDropsOnePairOfMatchingQuotes)
+{
+    WriteText(PathOf("q.ini"), "[q]\n"
+                               "double=\"C:\\a b.mp3\"\n"
+                               "single= 'x y' \n"
+                               "mixed=\"x'\n"
+                               "inner=a\"b\"c\n"
+                               "lone=\"\n"
+                               "twice=\"\"x\"\"\n");
+    TIniFile ini(PathOf("q.ini"));
+    EXPECT_EQ(ini.ReadString("q", "double", ""), "C:\\a b.mp3");
+    EXPECT_EQ(ini.ReadString("q", "single", ""), "x y");
+    EXPECT_EQ(ini.ReadString("q", "mixed", ""), "\"x'");
+    EXPECT_EQ(ini.ReadString("q", "inner", ""), "a\"b\"c");
+    EXPECT_EQ(ini.ReadString("q", "lone", ""), "\"");
+    EXPECT_EQ(ini.ReadString("q", "twice", ""), "\"x\"");
+}
+
 TEST_F(IniFileTest, ReadBoolIsNonZeroInteger)
 {
     WriteText(PathOf("b.ini"), "[b]\none=1\nzero=0\nspacedzero=  0 \ntwo=2\nminus=-1\nword=true\nyes=yes\n");
