@@ -16,6 +16,7 @@ const int MixerChunkSamples = 1024;
 std::recursive_mutex MusicMutex;
 TMusicSource* Current = nullptr;
 bool Opened = false;
+bool Silent = false;
 
 void RenderLocked(int16_t* samples, int32_t frames)
 {
@@ -33,8 +34,12 @@ void MixerHook(void*, Uint8* stream, int bytes)
 
 } // namespace
 
+void UseSilentMusic(bool silent) { Silent = silent; }
+
 bool OpenMusicOutput()
 {
+    if (Silent)
+        return false;
     if (Opened)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

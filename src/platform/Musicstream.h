@@ -19,6 +19,8 @@ public:
 // device, and the music then stays silent.
 bool OpenMusicOutput();
 void CloseMusicOutput();
+// Tests and headless runs keep the music off the sound card: OpenMusicOutput then answers false.
+void UseSilentMusic(bool silent);
 
 // The source the mixer pulls from now on; null plays silence. Once this returns, the previous
 // source is no longer called.
