@@ -1,15 +1,20 @@
 #include "Unit1.h"
 
+#include "Cdobj.h"
 #include "Ddrawobj.h"
 #include "Dsoundobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Keyinputex.h"
+#include "Musicmidi.h"
+#include "Musicmp3.h"
+#include "Musicobj.h"
 #include "Tscene.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Keycodes.h"
 #include "platform/Messagebox.h"
+#include "platform/Musicstream.h"
 #include "platform/Path.h"
 #include "platform/Session.h"
 
@@ -31,6 +36,20 @@ const int FrameHeight = 384;
 const char* const EffectNames[] = {"bomb1", "gameover", "damage", "get_item", "gauge_max", "ouch", "eshot1",
     "explosion", "crystal_hit", "fairy", "laser1", "laser2", "tame", "cursor", "click", "crystal"};
 const int32_t ByeSlot = 16;
+
+// What the title answers besides the starts of a game.
+const int32_t TitleQuit = -1;
+const int32_t TitleLoadReplay = 4;
+const int32_t TitleSaveReplay = 5;
+const int32_t TitleRanking = 6;
+const int32_t TitleOptions = 7;
+
+// The options screen's answer: a new music device, a new difficulty, and which configuration
+// screen to open; bit 0 goes to that screen.
+const int32_t OptionMusicBits = 0x06;
+const int32_t OptionDifficultyBits = 0x18;
+const int32_t OptionKeyConfig = 0x20;
+const int32_t OptionJoyPadConfig = 0x40;
 
 // The full-screen mode rows: width, height, bits per pixel.
 const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {640, 480, 16}};
@@ -72,6 +91,7 @@ TForm1::TForm1(TPlatformWindow* window)
     DDraw = nullptr;
     GameObj = nullptr;
     DSound = nullptr;
+    MusicObj = nullptr;
     KeyInput1 = nullptr;
     KeyInput2 = nullptr;
     BuildMenu();
@@ -97,6 +117,8 @@ void TForm1::DeleteInstances()
     KeyInput1 = nullptr;
     delete KeyInput2;
     KeyInput2 = nullptr;
+    delete MusicObj;
+    MusicObj = nullptr;
     delete DSound;
     DSound = nullptr;
     delete Scene;
@@ -168,7 +190,7 @@ void TForm1::ReadConfig()
     MarkRadioRow(FullScreenSize1, FullScreen);
     MarkRadioRow(Wait1, FPSWait);
     SEMute1->SetChecked(DSound->Mute != 0);
-    // The check mark holds the music's mute setting until the music player takes it.
+    // The check mark holds the music's mute setting until CreateMusic hands it to the player.
     BGMMute1->SetChecked(bgmMute);
     ConfigRead = true;
 }
@@ -183,7 +205,7 @@ void TForm1::WriteConfig()
     ini.WriteInteger(OptionSection, "FPSWait", FPSWait);
     ini.WriteInteger(OptionSection, "BG", GameObj->BG);
     ini.WriteBool(OptionSection, "SEMute", DSound && DSound->Mute);
-    ini.WriteBool(OptionSection, "BGMMute", BGMMute1->Checked());
+    ini.WriteBool(OptionSection, "BGMMute", MusicObj ? MusicObj->Muted != 0 : BGMMute1->Checked());
     ini.WriteInteger(OptionSection, "BGMDevice", BGMDevice);
     ini.WriteInteger(OptionSection, "Difficulty", GameObj->Difficulty);
     ini.WriteInteger(OptionSection, "Language", GameObj->Language);
@@ -346,6 +368,21 @@ void TForm1::ApplyStyle()
     }
 }
 
+bool TForm1::CreateMusic()
+{
+    // Without a sound device the back ends run silently.
+    OpenMusicOutput();
+    delete MusicObj;
+    switch (BGMDevice) {
+    case mdCd: MusicObj = new TCDObj; break;
+    case mdMp3: MusicObj = new TMusicMp3; break;
+    default: MusicObj = new TMusicMidi; break;
+    }
+    MusicObj->Init(ProgramFolder() + "\\bgm\\");
+    MusicObj->SetMute(BGMMute1->Checked());
+    return true;
+}
+
 void TForm1::BootStep()
 {
     KeyInput1 = new TKeyInputEx;
@@ -355,6 +392,7 @@ void TForm1::BootStep()
     CreateSound();
     GameObj = new TGameObj;
     ReadConfig();
+    CreateMusic();
     ApplyWindowStyle = 1;
     State = ssCreateDisplay;
 }
@@ -404,17 +442,79 @@ void TForm1::StateStep()
         if (DDraw || CreateDisplay())
             ReturnToTitle();
         break;
-    case ssQuit: Close(); break;
-    default:
-        if (Scene) {
-            Scene->Run(WindowHandle);
-        } else if (DDraw) {
-            // A screen that is not there yet shows the cleared frame, paced as a screen would be.
-            DDraw->Clear(0);
-            DDraw->Present(WindowHandle);
-        }
+    case ssNetDialog: break;
+    case ssTitle: TitleStep(); break;
+    case ssLoadReplay:
+    case ssSaveReplay:
+    case ssRanking:
+        if (RunScene() != 0)
+            ReturnToTitle();
         break;
+    case ssOption: OptionStep(); break;
+    case ssKeyConfig:
+    case ssJoyPadConfig:
+        if (RunScene() != 0)
+            Switch(ssOption, skOption, 0);
+        break;
+    case ssEnding:
+        if (RunScene() != 0)
+            Switch(ssRanking, skRanking, StageNo);
+        break;
+    case ssQuit: Close(); break;
+    default: RunScene(); break;
     }
+}
+
+int32_t TForm1::RunScene()
+{
+    if (Scene)
+        return Scene->Run(WindowHandle);
+    // A screen that is not there yet shows the cleared frame, paced as a screen would be.
+    if (DDraw) {
+        DDraw->Clear(0);
+        DDraw->Present(WindowHandle);
+    }
+    return 0;
+}
+
+void TForm1::Switch(TScreenState state, TScreenKind kind, int32_t argument)
+{
+    State = state;
+    SwitchScene(kind, argument);
+}
+
+void TForm1::TitleStep()
+{
+    switch (RunScene()) {
+    case TitleQuit: State = ssQuit; break;
+    case TitleLoadReplay: Switch(ssLoadReplay, skLoadReplay, 0); break;
+    case TitleSaveReplay: Switch(ssSaveReplay, skSaveReplay, 0); break;
+    case TitleRanking:
+        GameObj->PlayerCount = 1;
+        Switch(ssRanking, skRanking, StageNo);
+        break;
+    case TitleOptions: Switch(ssOption, skOption, 0); break;
+    default: break;
+    }
+}
+
+void TForm1::OptionStep()
+{
+    int32_t flags = RunScene();
+    if (flags == 0)
+        return;
+    if (flags & OptionMusicBits) {
+        BGMDevice = ((flags & OptionMusicBits) >> 1) - 1;
+        CreateMusic();
+    }
+    if (flags & OptionDifficultyBits)
+        GameObj->Difficulty = int8_t(((flags & OptionDifficultyBits) >> 3) - 1);
+    if (flags & OptionKeyConfig)
+        Switch(ssKeyConfig, skKeyConfig, flags & 1);
+    else if (flags & OptionJoyPadConfig)
+        Switch(ssJoyPadConfig, skJoyPadConfig, flags & 1);
+    else
+        ReturnToTitle();
 }
 
 void TForm1::N256192Click(TMenuItem* sender)
@@ -459,5 +559,8 @@ void TForm1::SEMute1Click(TMenuItem* sender)
 
 void TForm1::BGMMute1Click(TMenuItem* sender)
 {
-    // The music player holds the setting; without it there is nothing to switch.
+    if (!MusicObj)
+        return;
+    MusicObj->SetMute(!MusicObj->Muted);
+    BGMMute1->SetChecked(MusicObj->Muted != 0);
 }

@@ -105,6 +105,8 @@ public:
     bool CreateDisplay();
     // Makes the sound-effect player and loads its effects.
     bool CreateSound();
+    // Makes the music back end of BGMDevice anew.
+    bool CreateMusic();
     // The current screen loads its pictures again, after the display was made anew.
     void RestoreScene();
     // Deletes the current screen and starts the one of that kind with its argument.
@@ -149,6 +151,11 @@ private:
     // In the order of shutdown.
     void DeleteInstances();
     void StateStep();
+    // Runs the current screen once; without one, shows the cleared frame and answers 0.
+    int32_t RunScene();
+    void Switch(TScreenState state, TScreenKind kind, int32_t argument);
+    void TitleStep();
+    void OptionStep();
 
     TPlatformWindow* WindowHandle;
     // Settings are written back only once they were read, so that an early shutdown cannot

@@ -4,10 +4,12 @@
 #include "Dsoundobj.h"
 #include "Gameobj.h"
 #include "Keyinputex.h"
+#include "Musicobj.h"
 #include "Tscene.h"
 #include "Globals.h"
 #include "platform/Audio.h"
 #include "platform/Inifile.h"
+#include "platform/Musicstream.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
 #include "platform/Session.h"
@@ -52,6 +54,7 @@ protected:
         Clock.PerTick = 1;
         SetClockSource(&Clock);
         UseSilentAudio(&Audio);
+        UseSilentMusic(true);
         SetProgramFolder(Folder.Path);
         ForceDirectories(Folder.File("user"));
     }
@@ -61,6 +64,7 @@ protected:
         Form.reset();
         SetProgramFolder(std::string());
         UseSilentAudio(nullptr);
+        UseSilentMusic(false);
         SetClockSource(nullptr);
     }
 
@@ -680,6 +684,172 @@ TEST_F(FormTest, WithoutATitleTheBootEndsOnTheClearedFrame)
     Form->FormKeyDown(VK_ESCAPE, 0);
     Step();
     EXPECT_TRUE(Form->Closed());
+}
+
+// A screen that answers a scripted result on each frame (then 0), and remembers its argument.
+class TScriptedScreen : public TScene {
+public:
+    int32_t Frame() override
+    {
+        if (Results.empty())
+            return 0;
+        int32_t result = Results.front();
+        Results.erase(Results.begin());
+        return result;
+    }
+    void Init(int32_t value) override { Argument = value; }
+
+    static std::vector<int32_t> Results;
+    int32_t Argument = -1;
+};
+std::vector<int32_t> TScriptedScreen::Results;
+
+// Which kind of screen each maker made, in order.
+std::vector<TScreenKind> Made;
+template <TScreenKind Kind> TScene* MakeScripted()
+{
+    Made.push_back(Kind);
+    return new TScriptedScreen;
+}
+
+class MenuFlowTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        Made.clear();
+        TScriptedScreen::Results.clear();
+        ScreenMakers[skTitle] = MakeScripted<skTitle>;
+        ScreenMakers[skLoadReplay] = MakeScripted<skLoadReplay>;
+        ScreenMakers[skSaveReplay] = MakeScripted<skSaveReplay>;
+        ScreenMakers[skOption] = MakeScripted<skOption>;
+        ScreenMakers[skKeyConfig] = MakeScripted<skKeyConfig>;
+        ScreenMakers[skJoyPadConfig] = MakeScripted<skJoyPadConfig>;
+        ScreenMakers[skRanking] = MakeScripted<skRanking>;
+        ScreenMakers[skEnding] = MakeScripted<skEnding>;
+    }
+    void TearDown() override
+    {
+        FormTest::TearDown();
+        for (TScreenMaker& maker : ScreenMakers)
+            maker = nullptr;
+    }
+    // Runs one step in which the current screen answers result.
+    void Answer(int32_t result)
+    {
+        TScriptedScreen::Results = {result};
+        Step();
+    }
+    int32_t Argument() const { return static_cast<TScriptedScreen*>(Form->Scene)->Argument; }
+};
+
+TEST_F(MenuFlowTest, TitleResultsOpenTheirScreensAndComeBack)
+{
+    StartUp();
+    struct Case {
+        int32_t result;
+        uint8_t state;
+        TScreenKind kind;
+    };
+    const Case cases[] = {{4, ssLoadReplay, skLoadReplay}, {5, ssSaveReplay, skSaveReplay}, {6, ssRanking, skRanking},
+        {7, ssOption, skOption}};
+    for (const Case& c : cases) {
+        Made.clear();
+        Answer(c.result);
+        EXPECT_EQ(Form->State, c.state) << c.result;
+        ASSERT_EQ(Made, std::vector<TScreenKind>{c.kind});
+        if (c.kind == skOption)
+            Answer(1);  // back to the title
+        else
+            Answer(-1);
+        EXPECT_EQ(Form->State, ssTitle) << c.result;
+        EXPECT_EQ(Made.back(), skTitle);
+    }
+    // A title result that is no choice keeps it running.
+    Made.clear();
+    Answer(99);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_TRUE(Made.empty());
+    Answer(-1);
+    EXPECT_EQ(Form->State, ssQuit);
+}
+
+TEST_F(MenuFlowTest, TheRankingFromTheTitleIsForOnePlayer)
+{
+    StartUp();
+    GameObj->PlayerCount = 2;
+    Form->StageNo = 3;
+    Answer(6);
+    EXPECT_EQ(GameObj->PlayerCount, 1);
+    EXPECT_EQ(Argument(), 3);
+}
+
+TEST_F(MenuFlowTest, OptionFlagWordsLeadWhereTheySay)
+{
+    struct Case {
+        int32_t flags;
+        uint8_t state;
+        int32_t device;
+        int32_t difficulty;
+        int32_t argument;
+    };
+    const Case cases[] = {
+        {0x0C, ssTitle, 1, 0, 0},
+        {0x21, ssKeyConfig, 0, 1, 1},
+        {0x40, ssJoyPadConfig, 0, 1, 0},
+        {0x06, ssTitle, 2, 1, 0},
+        {0x18, ssTitle, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        // Each case from the defaults: the last one wrote its settings at close.
+        std::remove(Folder.File("user/config.ini").c_str());
+        StartUp();
+        Answer(7);
+        ASSERT_EQ(Form->State, ssOption);
+        Answer(c.flags);
+        EXPECT_EQ(Form->State, c.state) << c.flags;
+        EXPECT_EQ(Form->BGMDevice, c.device) << c.flags;
+        EXPECT_EQ(GameObj->Difficulty, c.difficulty) << c.flags;
+        ASSERT_NE(MusicObj, nullptr);
+        EXPECT_EQ(MusicObj->Device, c.device) << c.flags;
+        if (c.state != ssTitle) {
+            EXPECT_EQ(Argument(), c.argument) << c.flags;
+            // The configuration screens go back to the options.
+            Answer(-1);
+            EXPECT_EQ(Form->State, ssOption);
+            EXPECT_EQ(Argument(), 0);
+        }
+        Form->Close();
+        Form.reset();
+    }
+}
+
+TEST_F(MenuFlowTest, TheEndingLeadsToTheRankingWithTheStageNumber)
+{
+    StartUp();
+    Form->StageNo = 6;
+    Form->State = ssEnding;
+    Form->SwitchScene(skEnding, 0);
+    Answer(0);
+    EXPECT_EQ(Form->State, ssEnding);
+    Answer(1);
+    EXPECT_EQ(Form->State, ssRanking);
+    EXPECT_EQ(Argument(), 6);
+}
+
+TEST_F(FormTest, TheMusicTakesItsMuteFromTheSettingsAndTheMenu)
+{
+    WriteConfig("[Option]\nBGMMute=1\n");
+    Boot();
+    ASSERT_NE(MusicObj, nullptr);
+    EXPECT_EQ(MusicObj->Device, 0);
+    EXPECT_EQ(MusicObj->Muted, 1);
+    Form->BGMMute1->Click();
+    EXPECT_EQ(MusicObj->Muted, 0);
+    EXPECT_FALSE(Form->BGMMute1->Checked());
+    Form->Close();
+    EXPECT_EQ(MusicObj, nullptr);
+    EXPECT_NE(ConfigText().find("BGMMute=0"), std::string::npos);
 }
 
 } // namespace
