@@ -116,11 +116,9 @@ public:
         std::unique_ptr<TSoundBuffer>& buffer) override
     {
         buffer.reset();
-        uint32_t result = CheckSoundFormat(format, bytes);
+        uint32_t result = CheckSoundRequest(channel, format, bytes);
         if (result != AudioOk)
             return result;
-        if (channel < 0 || channel >= AudioChannels)
-            return AudioInvalidParam;
 
         SDL_AudioCVT cvt;
         SDL_AudioFormat sourceFormat = format->BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -162,6 +160,14 @@ uint32_t CheckSoundFormat(const TPcmFormat* format, uint32_t bytes)
     if (format->SamplesPerSec < MinSamplesPerSec || format->SamplesPerSec > MaxSamplesPerSec)
         return AudioBadFormat;
     return AudioOk;
+}
+
+uint32_t CheckSoundRequest(int channel, const TPcmFormat* format, uint32_t bytes)
+{
+    uint32_t result = CheckSoundFormat(format, bytes);
+    if (result == AudioOk && (channel < 0 || channel >= AudioChannels))
+        result = AudioInvalidParam;
+    return result;
 }
 
 std::unique_ptr<TAudioDevice> OpenMixerAudio()

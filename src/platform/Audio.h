@@ -29,6 +29,8 @@ struct TPcmFormat {
 // AudioOk when a sound of that format and size can be made (mono or stereo, 8 or 16 bits,
 // 100..200000 samples a second, 4 bytes up to 256 MB), else why not.
 uint32_t CheckSoundFormat(const TPcmFormat* format, uint32_t bytes);
+// The same, and the channel within 0..AudioChannels - 1.
+uint32_t CheckSoundRequest(int channel, const TPcmFormat* format, uint32_t bytes);
 
 class TSoundBuffer {
 public:

@@ -53,11 +53,9 @@ public:
     {
         buffer.reset();
         // Refused as the mixer refuses it, so that tests see what play would see.
-        uint32_t result = CheckSoundFormat(format, bytes);
+        uint32_t result = CheckSoundRequest(channel, format, bytes);
         if (result != AudioOk)
             return result;
-        if (channel < 0 || channel >= AudioChannels)
-            return AudioInvalidParam;
         if (Record.Fails("CreateSoundBuffer"))
             return Record.FailResult;
         buffer.reset(new TSilentSound(Record, channel, *format, bytes));

@@ -463,28 +463,31 @@ void TDDrawObj::DrawOpaque(int32_t slot, int32_t x, int32_t y)
         Draw(slot, x, y);
         return;
     }
-    if (!IsSlot(slot) || !Slots[slot])
+    TSlotSpan span;
+    if (!LockSlotOnFrame(slot, x, y, span))
         return;
-    int32_t w = SurfaceWidth[slot], h = SurfaceHeight[slot];
-    int32_t left = x - (w >> 1), top = y - (h >> 1);
-    TSurfaceDesc source;
-    if (!Lock(Slots[slot], source))
-        return;
-    TSurfaceDesc frame;
-    if (!Lock(Back, frame)) {
-        Slots[slot]->Unlock();
-        return;
-    }
-    int32_t sourceX, sourceY;
-    if (ClipRect(left, top, sourceX, sourceY, w, h)) {
-        for (int32_t row = 0; row < h; row++) {
-            uint8_t* to = frame.Bits + size_t(top + row) * size_t(frame.Pitch) + size_t(left) * 2;
-            const uint8_t* from = source.Bits + size_t(sourceY + row) * size_t(source.Pitch) + size_t(sourceX) * 2;
-            std::memcpy(to, from, size_t(w) * 2);
-        }
-    }
+    for (int32_t row = 0; span.Visible && row < span.Height; row++)
+        std::memcpy(span.FrameRow(row, 2), span.SourceRow(row, 2), size_t(span.Width) * 2);
     UnlockBack();
     Slots[slot]->Unlock();
+}
+
+bool TDDrawObj::LockSlotOnFrame(int32_t slot, int32_t x, int32_t y, TSlotSpan& span)
+{
+    if (!IsSlot(slot) || !Slots[slot])
+        return false;
+    span.Width = SurfaceWidth[slot];
+    span.Height = SurfaceHeight[slot];
+    span.Left = x - (span.Width >> 1);
+    span.Top = y - (span.Height >> 1);
+    if (!Lock(Slots[slot], span.Source))
+        return false;
+    if (!Lock(Back, span.Frame)) {
+        Slots[slot]->Unlock();
+        return false;
+    }
+    span.Visible = ClipRect(span.Left, span.Top, span.SourceX, span.SourceY, span.Width, span.Height);
+    return true;
 }
 
 void TDDrawObj::Clear(uint16_t color)
@@ -608,26 +611,17 @@ bool TDDrawObj::ClipRect(int32_t& x, int32_t& y, int32_t& sourceX, int32_t& sour
 
 void TDDrawObj::BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, int32_t k, uint16_t color)
 {
-    if (!IsSlot(slot) || !Slots[slot])
-        return;
     k = ClampLevel(k, 256);
-    int32_t w = SurfaceWidth[slot], h = SurfaceHeight[slot];
-    int32_t left = x - (w >> 1), top = y - (h >> 1);
-    TSurfaceDesc source;
-    if (!Lock(Slots[slot], source))
+    TSlotSpan span;
+    if (!LockSlotOnFrame(slot, x, y, span))
         return;
-    TSurfaceDesc frame;
-    if (!Lock(Back, frame)) {
-        Slots[slot]->Unlock();
-        return;
-    }
-    int32_t sourceX, sourceY;
-    if (ClipRect(left, top, sourceX, sourceY, w, h)) {
+    if (span.Visible) {
         TBlendDepth depth = BlendDepthOf(BitsPerPixel);
         size_t bytes = Back->BytesPerPixel();
-        for (int32_t row = 0; row < h; row++) {
-            uint8_t* to = frame.Bits + size_t(top + row) * size_t(frame.Pitch) + size_t(left) * bytes;
-            const uint8_t* from = source.Bits + size_t(sourceY + row) * size_t(source.Pitch) + size_t(sourceX) * bytes;
+        for (int32_t row = 0; row < span.Height; row++) {
+            uint8_t* to = span.FrameRow(row, bytes);
+            const uint8_t* from = span.SourceRow(row, bytes);
+            int32_t w = span.Width;
             switch (blend) {
             case sbAdd: AddRow(depth, to, from, w, k); break;
             case sbAlpha: AlphaRow(depth, to, from, w, k); break;

@@ -144,6 +144,24 @@ private:
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < SlotCapacity; }
     std::string Fail(const char* word);
     void Flip();
+    // A slot's picture placed by its centre, locked together with the frame and cut to it.
+    struct TSlotSpan {
+        TSurfaceDesc Source;
+        TSurfaceDesc Frame;
+        int32_t Left, Top, SourceX, SourceY, Width, Height;
+        bool Visible;
+        // The first visible pixel of visible row row, at bytes a pixel.
+        uint8_t* FrameRow(int32_t row, size_t bytes) const
+        {
+            return Frame.Bits + size_t(Top + row) * size_t(Frame.Pitch) + size_t(Left) * bytes;
+        }
+        const uint8_t* SourceRow(int32_t row, size_t bytes) const
+        {
+            return Source.Bits + size_t(SourceY + row) * size_t(Source.Pitch) + size_t(SourceX) * bytes;
+        }
+    };
+    // False, holding nothing, when either surface cannot be locked.
+    bool LockSlotOnFrame(int32_t slot, int32_t x, int32_t y, TSlotSpan& span);
     enum TSlotBlend { sbAdd, sbAlpha, sbColorMask };
     void BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, int32_t k, uint16_t color);
     void DrawPolylineGdi(const TPolyLine& line);
