@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstring>
+#include <dlfcn.h>
 #include <new>
 
 namespace {
@@ -24,6 +25,27 @@ const uint32_t MaxSamplesPerSec = 200000;
 const uint64_t MaxMixedBytes = uint64_t(64) << 20;
 
 TSilentAudioRecord* SilentRecord = nullptr;
+
+// The sound library's error hook, as it declares it; its messages are dropped.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL loads the sound library itself when it needs it; it is reached the same way here, so that
+// the game needs no build-time dependency on it.
+void QuietAlsa()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using TSetHandler = int (*)(THandler);
+    if (auto set = reinterpret_cast<TSetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+        set(QuietAlsaError);
+    // Kept loaded: the handler must stay in place for as long as SDL uses the library.
+}
 
 class TMixerSound : public TSoundBuffer {
 public:
@@ -100,7 +122,7 @@ public:
 
     bool Open()
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!InitAudioSubsystem())
             return false;
         SubsystemUp = true;
         if (Mix_OpenAudio(MixerRate, MixerFormat, MixerChannels, MixerChunkSamples) != 0)
@@ -160,6 +182,12 @@ uint32_t CheckSoundFormat(const TPcmFormat* format, uint32_t bytes)
     if (format->SamplesPerSec < MinSamplesPerSec || format->SamplesPerSec > MaxSamplesPerSec)
         return AudioBadFormat;
     return AudioOk;
+}
+
+bool InitAudioSubsystem()
+{
+    QuietAlsa();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 uint32_t CheckSoundRequest(int channel, const TPcmFormat* format, uint32_t bytes)

@@ -52,6 +52,10 @@ public:
         std::unique_ptr<TSoundBuffer>& buffer) = 0;
 };
 
+// Starts SDL's audio, with the sound library's own complaints about missing cards kept off the
+// console: a machine without sound is no error here. False when there is no audio.
+bool InitAudioSubsystem();
+
 // The sound card through the SDL mixer; null when no sound can be played (no driver, no device).
 std::unique_ptr<TAudioDevice> OpenMixerAudio();
 

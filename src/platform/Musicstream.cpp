@@ -1,5 +1,7 @@
 #include "platform/Musicstream.h"
 
+#include "platform/Audio.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -42,7 +44,7 @@ bool OpenMusicOutput()
         return false;
     if (Opened)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!InitAudioSubsystem())
         return false;
     if (Mix_OpenAudio(MusicRate, MixerFormat, MusicChannels, MixerChunkSamples) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
