@@ -1,8 +1,11 @@
-// The world object: settings and per-game values that the whole game reads.
+// The world object: the sprite pool and its groups, the drawing pass, and the settings and
+// per-game values that the whole game reads.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Mymath.h"
+#include "Spritebase.h"
 
 // A polyline the world draws; its points lie in the world's point pool.
 struct TPolyLine {
@@ -13,10 +16,63 @@ struct TPolyLine {
     int32_t Width;       // pen width in pixels
 };
 
+// A sprite record, and a template for one; positions and sizes in 1/128 px.
+struct TSpriteData {
+    TSpriteBase* Behavior = nullptr;
+    uint8_t DrawMode = 2;    // 0x40 hit flash pending, 0x80 flash phase
+    int32_t Image = 0;       // surface of frame 0; polyline for mode 11, text slot for mode 12
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Param = 128;     // scale, opacity, intensity or steadiness by draw mode
+    int32_t VX = 0;
+    int32_t VY = 0;
+    int32_t Age = 0;
+    int32_t Type = 0;
+    int32_t HitMask = 0x4000;  // finds only the sentinel
+    int32_t HitLeft = 0;
+    int32_t HitTop = 0;
+    int32_t HitRight = 0;    // the radius for the circle test
+    int32_t HitBottom = 0;
+    int32_t Frame = 0;
+    int32_t Hp = 0;
+    int32_t Work1 = 0;
+    int32_t Work2 = 0;       // RGB565 colour of modes 9 and 13
+    int32_t Work3 = 0;       // horizontal scale of mode 5
+    int32_t Work4 = 0;       // vertical scale of mode 5
+};
+
+constexpr int32_t SpriteCount = 1001;
+constexpr int32_t SentinelIndex = 1000;
+constexpr int32_t GroupCount = 28;
+constexpr int32_t SentinelType = 0x7fff;
+
 class TGameObj {
 public:
+    // Ends every open-ended query at record 1000.
+    class TSprSentinel : public TSpriteBase {
+    public:
+        void Move(int32_t index) override {}
+        bool HitTest(int32_t a, int32_t b) override { return true; }
+    };
+
     TGameObj();
 
+    void ResetSprites();
+    void AllocGroup(int32_t group, int32_t count);
+    void SortGroupSlots(int32_t group);
+    // The record's index, or 0 when the group has no free record.
+    int32_t CreateSprite(const TSpriteData* source, int32_t group, int32_t x, int32_t y);
+    int32_t ReleaseSprite(int32_t index);
+    int32_t FreeCount(int32_t group) const;
+
+    void DrawSprites();
+    // -1 when nothing hits.
+    int32_t FindHit(int32_t start, int32_t target) const;
+    int32_t FindHitInRange(int32_t start, int32_t end, int32_t target) const;
+    bool IsOffScreen(int32_t index) const;
+
+    TSprSentinel Sentinel;
+    TSpriteData DefaultRecord;
     int8_t Difficulty = 1;      // 0 Easy, 1 Normal, 2 Expert
     int32_t PlayerCount = 1;    // 1 or 2, for the running game
     int32_t Language = 0;       // 0 Japanese, 1 German, 2 Chinese
@@ -27,4 +83,19 @@ public:
     int32_t FrameSkip = 0;      // frames whose drawing is to be skipped
     int32_t FrameResolution = 60; // network input rate
     uint8_t Result = 0;         // how a stage ended: 0 none, 1 aborted, 2 cleared or decided
+    // Last in, first out; a stack grows only while its group is reserved.
+    std::vector<int32_t> FreeSlots[GroupCount];
+    int32_t FirstSlot[GroupCount];
+    int32_t NextSlot = 1;
+    int32_t SlotGroup[SentinelIndex];
+    int32_t SlotSerial[SentinelIndex];  // 0 once released
+    // Guards the free stacks against a second release of the same record.
+    uint8_t SlotUsed[SentinelIndex];
+    int32_t SerialCounter = 1001;
+    TSpriteData Sprites[SpriteCount];
+    std::vector<TPolyLine> PolyLines;
+
+private:
+    bool Hits(int32_t a, int32_t b) const;
+    void DrawRecord(const TSpriteData& sprite) const;
 };
