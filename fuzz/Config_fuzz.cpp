@@ -1,8 +1,11 @@
 // The settings file as the player may have left it: read at start-up, written back at close.
 #include "Gameobj.h"
 #include "Globals.h"
+#include "Keyinputex.h"
 #include "Unit1.h"
+#include "platform/Audio.h"
 #include "platform/Inifile.h"
+#include "platform/Musicstream.h"
 #include "platform/Path.h"
 
 #include <cstdint>
@@ -25,6 +28,10 @@ std::string Folder()
         ForceDirectories(folder + "/user");
         SetProgramFolder(folder);
         Application.Title = ApplicationTitle;
+        // The boot step opens the sound card otherwise, once per input.
+        static TSilentAudioRecord audio;
+        UseSilentAudio(&audio);
+        UseSilentMusic(true);
     }
     return folder;
 }
@@ -48,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (GameObj->Difficulty < 0 || GameObj->Difficulty > 2 || GameObj->Language < 0 || GameObj->Language > 2 ||
         GameObj->FrameResolution < 20 || GameObj->FrameResolution > 1000)
         std::abort();
+    // Bound keys index the 256 key states.
+    for (const TKeyInputEx* reader : {KeyInput1, KeyInput2}) {
+        for (int i = kcKeyUp; i <= kcKeyPause; i++) {
+            if (reader->Config[i] < 0 || reader->Config[i] > 255)
+                std::abort();
+        }
+    }
     form.Close();
 
     // The file written back reads again.
