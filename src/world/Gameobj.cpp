@@ -1,9 +1,16 @@
 #include "Gameobj.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "Ddrawobj.h"
 #include "Globals.h"
+#include "Sngdata.h"
+#include "platform/Bitmap.h"
+#include "platform/Devicecontext.h"
+#include "platform/Jpeg.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -47,6 +54,151 @@ uint8_t NextMode(uint8_t mode)
 bool ValidGroup(int32_t group)
 {
     return group >= 0 && group < GroupCount;
+}
+
+const uint8_t SeriesFlag = 1;
+const uint8_t RotateFlag = 0x10;
+const uint8_t MirrorFlag = 0x20;
+const uint8_t FlipFlag = 0x40;
+const uint8_t TurnFlag = 0x80;
+const int32_t FallbackSide = 8;
+// Blank surfaces are asked for by code, never by a file; past this a request is a mistake.
+const int32_t MaxBlankSide = 4096;
+
+// value >> 7 as an arithmetic shift: rounded down, also for negative values.
+int64_t Shr7(int64_t value)
+{
+    int64_t q = value / 128;
+    if (value % 128 < 0)
+        q--;
+    return q;
+}
+
+// The extension with its dot, lower case; empty when the last component has none.
+std::string LowerExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void MakeFallback(TBitmap& bitmap)
+{
+    bitmap.SetSize(FallbackSide, FallbackSide, pf8bit);
+    for (int32_t y = 0; y < FallbackSide; y++) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < FallbackSide; x++)
+            row[x] = 255;
+    }
+}
+
+int32_t AddSurface(const TBitmap& bitmap)
+{
+    return DDraw ? DDraw->AddBitmap(bitmap) : 0;
+}
+
+uint8_t TintByte(int32_t base, int32_t target, int32_t f)
+{
+    return uint8_t(base + Shr7(int64_t(target - base) * f));
+}
+
+// Grey sources become shades of the colour: exactly it at 127, black toward 0, white toward 255.
+void Tint(TBitmap& bitmap, uint32_t color)
+{
+    const int32_t cb = int32_t((color >> 16) & 255);
+    const int32_t cg = int32_t((color >> 8) & 255);
+    const int32_t cr = int32_t(color & 255);
+    for (int32_t y = 0; y < bitmap.Height(); y++) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < bitmap.Width(); x++) {
+            uint8_t* pixel = row + size_t(x) * 3;
+            const int32_t v = pixel[0];
+            // Black is the display's transparent colour.
+            if (v == 0)
+                continue;
+            const int32_t f = v < 128 ? 127 - v : v - 127;
+            const int32_t t = v < 128 ? 0 : 255;
+            pixel[0] = TintByte(cb, t, f);
+            pixel[1] = TintByte(cg, t, f);
+            pixel[2] = TintByte(cr, t, f);
+        }
+    }
+}
+
+// Near-black pixels of a photograph become black, so that they show as transparent. Each channel
+// is held against the colour's own channel.
+void Darken(TBitmap& bitmap, uint32_t color)
+{
+    const uint8_t cb = uint8_t(color >> 16);
+    const uint8_t cg = uint8_t(color >> 8);
+    const uint8_t cr = uint8_t(color);
+    for (int32_t y = 0; y < bitmap.Height(); y++) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < bitmap.Width(); x++) {
+            uint8_t* pixel = row + size_t(x) * 3;
+            if (pixel[0] <= cb && pixel[1] <= cg && pixel[2] <= cr)
+                pixel[0] = pixel[1] = pixel[2] = 0;
+        }
+    }
+}
+
+int32_t BytesPerPixel(const TBitmap& bitmap)
+{
+    return bitmap.PixelFormat() == pf8bit ? 1 : 3;
+}
+
+void CopyPixel(const TBitmap& source, int32_t sx, int32_t sy, uint8_t* dest, int32_t bytes)
+{
+    const uint8_t* from = source.ScanLine(sy) + size_t(sx) * size_t(bytes);
+    for (int32_t b = 0; b < bytes; b++)
+        dest[b] = from[b];
+}
+
+// Nearest-pixel rotation about the centre in 1/128 px; replays draw the same frames only with
+// these truncations and shifts.
+void Rotate(const TBitmap& source, TBitmap& dest, double angle)
+{
+    const int32_t w = source.Width();
+    const int32_t h = source.Height();
+    const int32_t bytes = BytesPerPixel(source);
+    const int64_t cx = int64_t((w * 0.5 - 0.5) * 128);
+    const int64_t cy = int64_t((h * 0.5 - 0.5) * 128);
+    const int64_t c = int64_t(std::cos(angle) * 128);
+    const int64_t s = int64_t(std::sin(angle) * 128);
+    for (int32_t m = 0; m < h; m++) {
+        const int64_t my = int64_t(m) * 128 - cy;
+        const int64_t rx = cx - Shr7(cx * c) + Shr7(my * s);
+        const int64_t ry = Shr7(my * c) + cy + Shr7(cx * s);
+        uint8_t* row = dest.ScanLine(m);
+        for (int32_t i = 0; i < w; i++) {
+            const int64_t sx = Shr7(rx + Shr7(int64_t(i) * 128 * c) + 64);
+            const int64_t sy = Shr7(ry - Shr7(int64_t(i) * 128 * s) + 64);
+            uint8_t* to = row + size_t(i) * size_t(bytes);
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
+                CopyPixel(source, int32_t(sx), int32_t(sy), to, bytes);
+            } else {
+                for (int32_t b = 0; b < bytes; b++)
+                    to[b] = 0;
+            }
+        }
+    }
+}
+
+void Reverse(const TBitmap& source, TBitmap& dest, bool columns, bool rows)
+{
+    const int32_t w = source.Width();
+    const int32_t h = source.Height();
+    const int32_t bytes = BytesPerPixel(source);
+    for (int32_t y = 0; y < h; y++) {
+        uint8_t* row = dest.ScanLine(y);
+        for (int32_t x = 0; x < w; x++)
+            CopyPixel(source, columns ? w - 1 - x : x, rows ? h - 1 - y : y, row + size_t(x) * size_t(bytes), bytes);
+    }
 }
 
 }  // namespace
@@ -292,4 +444,126 @@ bool TGameObj::IsOffScreen(int32_t index) const
     if (y - hh > FrameHeight || y + hh <= 0)
         return true;
     return false;
+}
+
+int32_t TGameObj::LoadImage(const std::string& name, const TImageLoadInfo* request)
+{
+    const TImageLoadInfo none = {0, 0, 0};
+    const TImageLoadInfo& info = request ? *request : none;
+    const std::string key = name + std::to_string(info.Color);
+    if (!name.empty()) {
+        auto found = ImageCache.find(key);
+        if (found != ImageCache.end())
+            return found->second;
+    }
+    const std::string path = name.empty() ? std::string() : "bmp\\" + name;
+    const int32_t id = LoadSurfaces(path, info);
+    ImageCache[key] = id;
+    return id;
+}
+
+void TGameObj::ReleaseImages()
+{
+    if (DDraw)
+        DDraw->ReleaseBitmaps();
+    ImageCache.clear();
+}
+
+int32_t TGameObj::LoadSurfaces(const std::string& path, const TImageLoadInfo& request)
+{
+    if (path.empty())
+        return CreateBlankSurface(request);
+
+    const std::string ext = LowerExtension(path);
+    if (ext == ".sng") {
+        // A drawing that cannot be read leaves its surface black.
+        int32_t id = CreateBlankSurface(request);
+        // A refused size made no surface: slot 0 belongs to another picture then.
+        if (request.Count <= 0 || request.Color <= 0)
+            return id;
+        TSngDataBase drawing;
+        TDeviceContext* dc = nullptr;
+        if (drawing.LoadFromFile(path) && DDraw->GetDC(dc, id)) {
+            drawing.Draw(*dc);
+            DDraw->ReleaseDC(dc, id);
+        }
+        return id;
+    }
+
+    TBitmap bitmap;
+    if (ext == ".jpg") {
+        if (!LoadJpegFile(NativePath(path), bitmap))
+            MakeFallback(bitmap);
+        if (request.Color != 0) {
+            bitmap.ConvertTo24();
+            Darken(bitmap, uint32_t(request.Color));
+        }
+        return AddSurface(bitmap);
+    }
+
+    // No request can use more frames than there are slots.
+    if (request.Flags == SeriesFlag) {
+        const size_t dot = path.size() - ext.size();
+        const std::string base = path.substr(0, dot);
+        const std::string suffix = path.substr(dot);
+        const int32_t count = std::min(request.Count, SlotCapacity);
+        int32_t first = 0;
+        for (int32_t j = 0; j < count; j++) {
+            LoadBitmapFile(base + "0" + std::to_string(j) + suffix, bitmap);
+            const int32_t id = AddSurface(bitmap);
+            if (j == 0)
+                first = id;
+        }
+        return first;
+    }
+
+    LoadBitmapFile(path, bitmap);
+    if (request.Color != 0) {
+        bitmap.ConvertTo24();
+        Tint(bitmap, uint32_t(request.Color));
+    }
+    const int32_t id = AddSurface(bitmap);
+
+    TBitmap frame;
+    frame.SetSize(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat());
+    std::copy(std::begin(bitmap.Palette), std::end(bitmap.Palette), std::begin(frame.Palette));
+
+    if (request.Flags & RotateFlag) {
+        const uint8_t turn = request.Flags & 0x0f;
+        const int32_t divisor = turn == 1 ? 2 : turn == 2 ? 4 : 1;
+        const int32_t count = std::min(request.Count, SlotCapacity);
+        for (int32_t l = 1; l < count; l++) {
+            const double angle = double(l) * double(TwoPi) / double(request.Count) / double(divisor);
+            Rotate(bitmap, frame, angle);
+            AddSurface(frame);
+        }
+    } else if (request.Flags & MirrorFlag) {
+        Reverse(bitmap, frame, true, false);
+        AddSurface(frame);
+    }
+    if (request.Flags & FlipFlag) {
+        Reverse(bitmap, frame, false, true);
+        AddSurface(frame);
+    }
+    if (request.Flags & TurnFlag) {
+        Reverse(bitmap, frame, true, true);
+        AddSurface(frame);
+    }
+    return id;
+}
+
+void TGameObj::LoadBitmapFile(const std::string& path, TBitmap& bitmap)
+{
+    // Files of every depth arrive at 24 bits per pixel.
+    if (!bitmap.LoadFromFile(NativePath(path)))
+        MakeFallback(bitmap);
+}
+
+int32_t TGameObj::CreateBlankSurface(const TImageLoadInfo& request)
+{
+    if (request.Count <= 0 || request.Color <= 0 || request.Count > MaxBlankSide || request.Color > MaxBlankSide)
+        return 0;
+    TBitmap bitmap;
+    bitmap.SetSize(request.Count, request.Color, pf24bit);
+    return AddSurface(bitmap);
 }

@@ -1,11 +1,15 @@
-// The world object: the sprite pool and its groups, the drawing pass, and the settings and
-// per-game values that the whole game reads.
+// The world object: the sprite pool and its groups, the drawing pass, the images and their cache,
+// and the settings and per-game values that the whole game reads.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Mymath.h"
 #include "Spritebase.h"
+
+class TBitmap;
 
 // A polyline the world draws; its points lie in the world's point pool.
 struct TPolyLine {
@@ -41,6 +45,13 @@ struct TSpriteData {
     int32_t Work4 = 0;       // vertical scale of mode 5
 };
 
+// What to load for one image; the loader does not change it.
+struct TImageLoadInfo {
+    uint8_t Flags;   // 0 plain, 1 numbered series, 0x10/0x11/0x12 rotations, 0x20 mirror, 0x40 flip, 0x80 turn
+    int32_t Count;   // frames of a series or rotation; width of a blank surface or drawing
+    int32_t Color;   // COLORREF tint, JPEG darkness; height of a blank surface or drawing
+};
+
 constexpr int32_t SpriteCount = 1001;
 constexpr int32_t SentinelIndex = 1000;
 constexpr int32_t GroupCount = 28;
@@ -71,8 +82,19 @@ public:
     int32_t FindHitInRange(int32_t start, int32_t end, int32_t target) const;
     bool IsOffScreen(int32_t index) const;
 
+    // The first of the loaded frames' surface ids; the same name and colour load once.
+    int32_t LoadImage(const std::string& name, const TImageLoadInfo* request);
+    void ReleaseImages();
+    int32_t LoadSurfaces(const std::string& path, const TImageLoadInfo& request);
+    // A missing or unreadable file gives an 8 x 8 white picture.
+    void LoadBitmapFile(const std::string& path, TBitmap& bitmap);
+    // 0, adding nothing, for a side of 0 or less.
+    int32_t CreateBlankSurface(const TImageLoadInfo& request);
+
     TSprSentinel Sentinel;
     TSpriteData DefaultRecord;
+    // Name followed by the decimal colour, to the first surface id.
+    std::map<std::string, int32_t> ImageCache;
     int8_t Difficulty = 1;      // 0 Easy, 1 Normal, 2 Expert
     int32_t PlayerCount = 1;    // 1 or 2, for the running game
     int32_t Language = 0;       // 0 Japanese, 1 German, 2 Chinese
