@@ -7,6 +7,7 @@
 #include "platform/Window.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
+#include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,8 @@ public:
 };
 
 // The pool on its own, set as the global world.
-class GameobjPoolTest : public ::testing::Test {
+class GameobjPoolTest : public TWorldTest {
 protected:
-    void SetUp() override
-    {
-        World.reset(new TGameObj);
-        GameObj = World.get();
-        World->ResetSprites();
-    }
-    void TearDown() override
-    {
-        GameObj = nullptr;
-        World.reset();
-    }
-
-    std::unique_ptr<TGameObj> World;
     TSpriteData Template;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Gameobj.h"
 #include "Globals.h"
+#include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,8 @@ public:
     void Move(int32_t index) override {}
 };
 
-class SpritebaseTest : public ::testing::Test {
+class SpritebaseTest : public TWorldTest {
 protected:
-    void SetUp() override
-    {
-        World.reset(new TGameObj);
-        GameObj = World.get();
-        World->ResetSprites();
-    }
-    void TearDown() override
-    {
-        GameObj = nullptr;
-        World.reset();
-    }
-
     void Box(int32_t i, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom)
     {
         TSpriteData& s = World->Sprites[i];
@@ -41,7 +30,6 @@ protected:
         s.HitBottom = bottom;
     }
 
-    std::unique_ptr<TGameObj> World;
     TPlain Plain;
 };
 
