@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "Ddrawobj.h"
 #include "Globals.h"
@@ -212,6 +213,272 @@ TGameObj::TGameObj()
         SlotSerial[i] = 0;
         SlotUsed[i] = 0;
     }
+    for (TMyPoint& point : PointPool)
+        point = {-100, -100};
+}
+
+TGameObj::~TGameObj() = default;
+
+int32_t TGameObj::AllocTextSlot()
+{
+    if (TextSlotsUsed < 0 || TextSlotsUsed >= TextSlotCount)
+        return 0;
+    return ++TextSlotsUsed;
+}
+
+void TGameObj::SetSlotText(int32_t slot, const std::string& text)
+{
+    if (slot >= 1 && slot <= TextSlotCount)
+        TextSlot[slot - 1] = text;
+}
+
+const std::string& TGameObj::SlotText(int32_t slot) const
+{
+    static const std::string none;
+    return slot >= 1 && slot <= TextSlotCount ? TextSlot[slot - 1] : none;
+}
+
+void TGameObj::ClearPolyLinesAndTexts()
+{
+    PolyLines.clear();
+    PointsUsed = 0;
+    for (TMyPoint& point : PointPool)
+        point = {-100, -100};
+    TextSlotsUsed = 0;
+    for (std::string& text : TextSlot)
+        text.clear();
+}
+
+int32_t TGameObj::AddPolyLine(TPolyLine line)
+{
+    // A count beyond the pool would let the drawing read past it.
+    if (line.Count < 0)
+        line.Count = 0;
+    if (line.Count > PointPoolSize)
+        line.Count = PointPoolSize;
+    if (PointsUsed + line.Count > PointPoolSize) {
+        line.Points = PointPool;
+    } else {
+        line.Points = PointPool + PointsUsed;
+        PointsUsed += line.Count;
+    }
+    PolyLines.push_back(line);
+    return int32_t(PolyLines.size()) - 1;
+}
+
+void TGameObj::UpdateTransition()
+{
+    // A finished closing stays black and reads as finished: mode set, level 0, step 0.
+    if (TransitionLevel == 0 && TransitionStep < 0)
+        TransitionStep = 0;
+    if (TransitionMode == 0)
+        return;
+    if (FrameSkip <= 0 && DDraw) {
+        if (TransitionMode == 1)
+            DDraw->Fade(TransitionLevel);
+        else if (TransitionMode == 2)
+            DDraw->Fade(512 - TransitionLevel);
+        else if (TransitionMode == 3)
+            CircleWipe();
+        else if (TransitionMode == 4)
+            SilhouetteWipe();
+    }
+    // An opening ends on the frame after it reached full view.
+    if (TransitionLevel == 256 && TransitionStep > 0)
+        TransitionMode = 0;
+    int64_t level = int64_t(TransitionLevel) + TransitionStep;
+    TransitionLevel = int32_t(std::clamp<int64_t>(level, 0, 256));
+}
+
+void TGameObj::ResetTransition()
+{
+    TransitionMode = 0;
+    TransitionLevel = 256;
+    TransitionStep = 0;
+    TransitionCenterX = 0;
+    TransitionCenterY = 0;
+    Result = 0;
+    if (DDraw) {
+        DDraw->WaitFrame(3);
+        DDraw->Fade(256);
+    }
+}
+
+void TGameObj::CircleWipe()
+{
+    TDDrawObj* display = DDraw;
+    int32_t pitch = 0;
+    uint8_t* bits = display->LockSurface(pitch, BackSurfaceId);
+    if (!bits)
+        return;
+    int32_t bytes = 1;
+    uint32_t bitCount = display->BackLockBitCount;
+    if (bitCount == 15 || bitCount == 16)
+        bytes = 2;
+    else if (bitCount == 24)
+        bytes = 3;
+    else if (bitCount == 32)
+        bytes = 4;
+    // Never past the surface, whatever the display was made with.
+    int32_t width = std::min(FrameWidth, display->Back->Width());
+    int32_t height = std::min(FrameHeight, display->Back->Height());
+    if (int64_t(width) * bytes > pitch)
+        width = pitch / bytes;
+
+    const double cx = TransitionCenterX;
+    const double cy = TransitionCenterY;
+    double far = 0;
+    const double corners[4][2] = {{0, 0}, {FrameWidth, 0}, {0, FrameHeight}, {FrameWidth, FrameHeight}};
+    for (const auto& corner : corners)
+        far = std::max(far, std::hypot(corner[0] - cx, corner[1] - cy));
+    const int64_t big = int64_t(std::min(far, 1e9));
+    const int64_t r = (std::clamp<int64_t>(TransitionLevel, 0, 256) * big) >> 8;
+    const int64_t centreX = TransitionCenterX;
+    const int64_t centreY = TransitionCenterY;
+
+    for (int32_t i = 0; i < height; i++) {
+        uint8_t* row = bits + size_t(i) * size_t(pitch);
+        if (i <= centreY - r || i > centreY + r) {
+            std::memset(row, 0, size_t(width) * size_t(bytes));
+            continue;
+        }
+        const int64_t dy = centreY - i;
+        const int64_t d = int64_t(std::sqrt(double(r * r - dy * dy)));
+        if (centreX - d >= 0) {
+            int64_t last = std::min<int64_t>(centreX - d, width - 1);
+            std::memset(row, 0, size_t(last + 1) * size_t(bytes));
+        }
+        if (centreX + d < FrameWidth) {
+            int64_t first = std::max<int64_t>(centreX + d, 0);
+            if (first < width)
+                std::memset(row + size_t(first) * size_t(bytes), 0, size_t(width - first) * size_t(bytes));
+        }
+    }
+    display->UnlockSurface(BackSurfaceId);
+}
+
+void TGameObj::SilhouetteWipe()
+{
+    TDDrawObj* display = DDraw;
+    int32_t pitch = 0;
+    uint8_t* bits = display->LockSurface(pitch, BackSurfaceId);
+    if (!bits)
+        return;
+    if (!WipeOutline) {
+        // A drawing that cannot be read stays empty: the wipe then blackens every row.
+        WipeOutline.reset(new TSngDataBase);
+        WipeOutline->LoadFromFile("bmp\\FeedSivo.sng");
+    }
+    int32_t bytes = 1;
+    uint32_t bitCount = display->BackLockBitCount;
+    if (bitCount == 15 || bitCount == 16)
+        bytes = 2;
+    else if (bitCount == 24)
+        bytes = 3;
+    else if (bitCount == 32)
+        bytes = 4;
+    int32_t width = std::min(FrameWidth, display->Back->Width());
+    int32_t height = std::min(FrameHeight, display->Back->Height());
+    if (int64_t(width) * bytes > pitch)
+        width = pitch / bytes;
+
+    const int64_t level = std::clamp<int64_t>(TransitionLevel, 0, 256);
+    const int64_t a = 131584 / (level + 1);
+    const int64_t span = (a * 384) >> 9;
+    const int64_t top = 192 - ((a * 384) >> 10);
+    const int64_t left = 255 - (a >> 1);
+
+    WipeEdges.clear();
+    for (int32_t line = 0; line < WipeOutline->LineCount; line++) {
+        int32_t count = WipeOutline->GetSegmentCount(line);
+        for (int32_t k = 0; k < count; k++) {
+            TSngSegment edge = WipeOutline->GetSegment(line, k);
+            // Far beyond any window; keeps the crossing arithmetic in range.
+            const int32_t Limit = 1 << 24;
+            edge.X1 = std::clamp(edge.X1, -Limit, Limit);
+            edge.Y1 = std::clamp(edge.Y1, -Limit, Limit);
+            edge.X2 = std::clamp(edge.X2, -Limit, Limit);
+            edge.Y2 = std::clamp(edge.Y2, -Limit, Limit);
+            WipeEdges.push_back(edge);
+        }
+    }
+
+    struct TCrossing {
+        int64_t X;
+        int64_t Direction;
+    };
+    const int32_t MaxCrossings = 6;
+    TCrossing crossings[MaxCrossings + 1];
+    size_t edgeCount = WipeEdges.size();
+    for (int32_t n = 0; n < height; n++) {
+        const int64_t t = n * span / 383 + top;
+        int32_t found = 0;
+        size_t kept = 0;
+        for (size_t e = 0; e < edgeCount; e++) {
+            const TSngSegment edge = WipeEdges[e];
+            const int64_t y1 = edge.Y1;
+            const int64_t y2 = edge.Y2;
+            // Rows only go down: an edge wholly above this one is done with.
+            if (y1 < t && y2 < t)
+                continue;
+            WipeEdges[kept++] = edge;
+            if ((t < y1 && t < y2) || y1 == y2 || found >= MaxCrossings)
+                continue;
+            const int64_t x1 = edge.X1;
+            const int64_t x2 = edge.X2;
+            const int64_t x = (((x2 - x1) * (t - y1) / (y2 - y1) + x1 - left) * 512) / a;
+            const int64_t direction = y2 - y1;
+            if (found > 0 && crossings[found - 1].X == x) {
+                if ((crossings[found - 1].Direction > 0) != (direction > 0))
+                    found--;
+                continue;
+            }
+            crossings[found++] = {x, direction};
+        }
+        edgeCount = kept;
+
+        uint8_t* row = bits + size_t(n) * size_t(pitch);
+        if (found == 0) {
+            std::memset(row, 0, size_t(width) * size_t(bytes));
+            continue;
+        }
+        crossings[found++] = {511, 1};
+        for (int32_t i = 1; i < found; i++)
+            for (int32_t j = i; j > 0 && crossings[j - 1].X > crossings[j].X; j--)
+                std::swap(crossings[j - 1], crossings[j]);
+        int64_t start = 0;
+        for (int32_t i = 0; i < found; i++) {
+            const int64_t end = crossings[i].X;
+            if (crossings[i].Direction > 0) {
+                int64_t first = std::max<int64_t>(start, 0);
+                int64_t last = std::min<int64_t>(end, width - 1);
+                if (first <= last)
+                    std::memset(row + size_t(first) * size_t(bytes), 0, size_t(last - first + 1) * size_t(bytes));
+            }
+            start = end;
+        }
+    }
+    display->UnlockSurface(BackSurfaceId);
+}
+
+TMyPoint TGameObj::GetPolyLinePoint(int32_t line, int32_t index) const
+{
+    if (line < 0 || line >= int32_t(PolyLines.size()))
+        return {0, 0};
+    const TPolyLine& polyline = PolyLines[size_t(line)];
+    if (index < 0 || index >= polyline.Count || !polyline.Points)
+        return {0, 0};
+    return polyline.Points[index];
+}
+
+void TGameObj::SetPolyLinePoint(int32_t line, int32_t index, int32_t x, int32_t y)
+{
+    if (line < 0 || line >= int32_t(PolyLines.size()))
+        return;
+    TPolyLine& polyline = PolyLines[size_t(line)];
+    if (index < 0 || index >= polyline.Count || !polyline.Points)
+        return;
+    polyline.Points[index] = {x, y};
 }
 
 void TGameObj::ResetSprites()
@@ -347,9 +614,14 @@ void TGameObj::DrawRecord(const TSpriteData& sprite) const
             display->DrawPolyline(PolyLines[size_t(s)]);
         }
         return;
-    case 12:
-        // No text slots yet: drawn as an empty slot.
+    case 12: {
+        const std::string& text = SlotText(s);
+        if (!text.empty()) {
+            display->UnlockBack();
+            display->DrawTextStr(text, x - 6 * int32_t(text.size()), y - 8);
+        }
         return;
+    }
     case 13: {
         TFrameRect rect;
         rect.X = Pixels(int64_t(sprite.X) + sprite.HitLeft);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Spritebase.h"
 
 class TBitmap;
+class TSngDataBase;
+struct TSngSegment;
 
 // A polyline the world draws; its points lie in the world's point pool.
 struct TPolyLine {
@@ -56,6 +59,8 @@ constexpr int32_t SpriteCount = 1001;
 constexpr int32_t SentinelIndex = 1000;
 constexpr int32_t GroupCount = 28;
 constexpr int32_t SentinelType = 0x7fff;
+constexpr int32_t PointPoolSize = 300;
+constexpr int32_t TextSlotCount = 20;
 
 class TGameObj {
 public:
@@ -67,6 +72,7 @@ public:
     };
 
     TGameObj();
+    ~TGameObj();
 
     void ResetSprites();
     void AllocGroup(int32_t group, int32_t count);
@@ -91,10 +97,30 @@ public:
     // 0, adding nothing, for a side of 0 or less.
     int32_t CreateBlankSurface(const TImageLoadInfo& request);
 
+    // 1..20, or 0 once all are handed out.
+    int32_t AllocTextSlot();
+    void SetSlotText(int32_t slot, const std::string& text);
+    // An empty string for a slot that does not exist.
+    const std::string& SlotText(int32_t slot) const;
+    void ClearPolyLinesAndTexts();
+    // The new polyline's number; one that does not fit the pool shares its first points.
+    int32_t AddPolyLine(TPolyLine line);
+    // (0, 0) for a polyline or point that does not exist.
+    TMyPoint GetPolyLinePoint(int32_t line, int32_t index) const;
+    void SetPolyLinePoint(int32_t line, int32_t index, int32_t x, int32_t y);
+
+    // Once per frame, after the screen has drawn and before the frame is shown.
+    void UpdateTransition();
+    void ResetTransition();
+
     TSprSentinel Sentinel;
     TSpriteData DefaultRecord;
     // Name followed by the decimal colour, to the first surface id.
     std::map<std::string, int32_t> ImageCache;
+    TMyPoint PointPool[PointPoolSize];
+    int32_t PointsUsed = 0;
+    int32_t TextSlotsUsed = 0;
+    std::string TextSlot[TextSlotCount];  // slot n is TextSlot[n - 1]
     int8_t Difficulty = 1;      // 0 Easy, 1 Normal, 2 Expert
     int32_t PlayerCount = 1;    // 1 or 2, for the running game
     int32_t Language = 0;       // 0 Japanese, 1 German, 2 Chinese
@@ -104,6 +130,11 @@ public:
     int32_t ScrollY = 0;
     int32_t FrameSkip = 0;      // frames whose drawing is to be skipped
     int32_t FrameResolution = 60; // network input rate
+    uint8_t TransitionMode = 0;   // 0 none, 1 to black, 2 to white, 3 circle wipe, 4 silhouette wipe
+    int32_t TransitionLevel = 256; // 0..256, 256 fully visible
+    int32_t TransitionStep = 0;   // negative closes, positive opens
+    int32_t TransitionCenterX = 0;
+    int32_t TransitionCenterY = 0;
     uint8_t Result = 0;         // how a stage ended: 0 none, 1 aborted, 2 cleared or decided
     // Last in, first out; a stack grows only while its group is reserved.
     std::vector<int32_t> FreeSlots[GroupCount];
@@ -114,10 +145,15 @@ public:
     // Guards the free stacks against a second release of the same record.
     uint8_t SlotUsed[SentinelIndex];
     int32_t SerialCounter = 1001;
+    std::unique_ptr<TSngDataBase> WipeOutline;  // loaded on the first silhouette wipe
     TSpriteData Sprites[SpriteCount];
     std::vector<TPolyLine> PolyLines;
 
 private:
     bool Hits(int32_t a, int32_t b) const;
     void DrawRecord(const TSpriteData& sprite) const;
+    void CircleWipe();
+    void SilhouetteWipe();
+    // Reused from frame to frame by the silhouette wipe.
+    std::vector<TSngSegment> WipeEdges;
 };

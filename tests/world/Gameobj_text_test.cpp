@@ -1,0 +1,311 @@
+#include "Gameobj.h"
+
+#include "Ddrawobj.h"
+#include "Globals.h"
+#include "Sngdata.h"
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/Window.h"
+#include "support/Stepclock.h"
+#include "support/Tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
+
+class WorldTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The pacing wait of the reset reads the clock until its deadline.
+        Clock.PerTick = 1;
+        SetClockSource(&Clock);
+        SavedFont = FontPath;
+        FontPath = Folder.File("nofont.bmp");
+        Window.ClientWidth = 512;
+        Window.ClientHeight = 384;
+        Display.reset(new TDDrawObj);
+        ASSERT_EQ(Display->Initialize(&Window, 512, 384, WindowSetting), "Success");
+        World.reset(new TGameObj);
+        DDraw = Display.get();
+        GameObj = World.get();
+    }
+
+    void TearDown() override
+    {
+        GameObj = nullptr;
+        DDraw = nullptr;
+        World.reset();
+        Display.reset();
+        FontPath = SavedFont;
+        SetClockSource(nullptr);
+    }
+
+    uint32_t FramePixel(int32_t x, int32_t y)
+    {
+        Display->UnlockBack();
+        TSurface* back = Display->Back;
+        const uint8_t* at = back->Bits() + size_t(y) * size_t(back->Pitch()) + size_t(x) * back->BytesPerPixel();
+        uint32_t value = 0;
+        std::memcpy(&value, at, back->BytesPerPixel());
+        return value;
+    }
+
+    std::vector<uint32_t> Row(int32_t y)
+    {
+        std::vector<uint32_t> row;
+        for (int32_t x = 0; x < 512; x++)
+            row.push_back(FramePixel(x, y));
+        return row;
+    }
+
+    std::vector<uint32_t> Frame()
+    {
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < 384; y++) {
+            std::vector<uint32_t> row = Row(y);
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    }
+
+    TStepClock Clock;
+    TTempFolder Folder;
+    THeadlessWindow Window;
+    std::unique_ptr<TDDrawObj> Display;
+    std::unique_ptr<TGameObj> World;
+    std::string SavedFont;
+};
+
+class TextSlotTest : public WorldTextTest {};
+class PolyLineTest : public WorldTextTest {};
+class TransitionTest : public WorldTextTest {};
+
+const uint32_t White = 0xFFFF;
+
+TEST_F(TextSlotTest, AreHandedOutOnceUntilCleared)
+{
+    for (int32_t n = 1; n <= 20; n++) {
+        ASSERT_EQ(World->AllocTextSlot(), n);
+        World->SetSlotText(n, "slot" + std::to_string(n));
+    }
+    EXPECT_EQ(World->AllocTextSlot(), 0);
+    EXPECT_EQ(World->TextSlotsUsed, 20);
+    for (int32_t n = 1; n <= 20; n++)
+        EXPECT_EQ(World->SlotText(n), "slot" + std::to_string(n));
+
+    // Numbers that are no slot change nothing.
+    World->SetSlotText(0, "x");
+    World->SetSlotText(21, "x");
+    World->SetSlotText(-1, "x");
+    EXPECT_EQ(World->SlotText(0), "");
+    EXPECT_EQ(World->SlotText(21), "");
+
+    World->ClearPolyLinesAndTexts();
+    EXPECT_EQ(World->TextSlotsUsed, 0);
+    EXPECT_EQ(World->SlotText(5), "");
+    EXPECT_EQ(World->AllocTextSlot(), 1);
+}
+
+TEST_F(TextSlotTest, RecordDrawsItsTextCentred)
+{
+    // Every font pixel non-black, so that any glyph shows.
+    TSurface* font = Display->Font;
+    ASSERT_NE(font, nullptr);
+    for (int32_t y = 0; y < font->Height(); y++)
+        for (int32_t x = 0; x < font->Width(); x++) {
+            uint16_t value = uint16_t(1 + x + y * 3);
+            std::memcpy(font->Bits() + size_t(y) * size_t(font->Pitch()) + size_t(x) * 2, &value, 2);
+        }
+
+    World->ResetSprites();
+    World->AllocGroup(0, 3);
+    int32_t slot = World->AllocTextSlot();
+    World->SetSlotText(slot, "ABC");
+    TSpriteData text;
+    text.DrawMode = 12;
+    text.Image = slot - 1;
+    text.Frame = 1;
+    ASSERT_NE(World->CreateSprite(&text, 0, 200 * 128, 100 * 128), 0);
+    // An empty slot and a slot number out of range draw nothing.
+    text.Image = 2;
+    text.Frame = 0;
+    ASSERT_NE(World->CreateSprite(&text, 0, 300 * 128, 300 * 128), 0);
+    text.Image = 40;
+    ASSERT_NE(World->CreateSprite(&text, 0, 300 * 128, 200 * 128), 0);
+
+    Display->Clear(0);
+    World->DrawSprites();
+    std::vector<uint32_t> drawn = Frame();
+
+    Display->Clear(0);
+    Display->DrawTextStr("ABC", 200 - 18, 100 - 8);
+    std::vector<uint32_t> expected = Frame();
+    EXPECT_NE(FramePixel(200 - 18, 100 - 8), 0u);
+    EXPECT_TRUE(drawn == expected);
+}
+
+TEST_F(PolyLineTest, PoolIsSharedWhenFull)
+{
+    TPolyLine first = {nullptr, 200, 0xFFFFFF, 0, 2};
+    TPolyLine second = {nullptr, 150, 0xFFFFFF, 0, 2};
+    TPolyLine third = {nullptr, 100, 0xFFFFFF, 0, 2};
+    EXPECT_EQ(World->AddPolyLine(first), 0);
+    EXPECT_EQ(World->AddPolyLine(second), 1);
+    EXPECT_EQ(World->PointsUsed, 200);
+    EXPECT_EQ(World->PolyLines[0].Points, World->PointPool);
+    EXPECT_EQ(World->PolyLines[1].Points, World->PointPool);
+    EXPECT_EQ(World->AddPolyLine(third), 2);
+    EXPECT_EQ(World->PolyLines[2].Points, World->PointPool + 200);
+    EXPECT_EQ(World->PointsUsed, 300);
+
+    // The second polyline shares the first one's points.
+    World->SetPolyLinePoint(1, 3, 7, 8);
+    EXPECT_EQ(World->GetPolyLinePoint(0, 3).x, 7);
+    EXPECT_EQ(World->GetPolyLinePoint(0, 3).y, 8);
+    EXPECT_EQ(World->GetPolyLinePoint(2, 0).x, -100);
+}
+
+TEST_F(PolyLineTest, CountsAndIndicesAreChecked)
+{
+    TPolyLine huge = {nullptr, 5000, 0, 0, 1};
+    EXPECT_EQ(World->AddPolyLine(huge), 0);
+    EXPECT_EQ(World->PolyLines[0].Count, 300);
+    EXPECT_EQ(World->PointsUsed, 300);
+    TPolyLine negative = {nullptr, -4, 0, 0, 1};
+    EXPECT_EQ(World->AddPolyLine(negative), 1);
+    EXPECT_EQ(World->PolyLines[1].Count, 0);
+
+    World->SetPolyLinePoint(0, 299, 1, 2);
+    EXPECT_EQ(World->PointPool[299].x, 1);
+    // Out of range: ignored, and reads give (0, 0).
+    World->SetPolyLinePoint(0, 300, 9, 9);
+    World->SetPolyLinePoint(0, -1, 9, 9);
+    World->SetPolyLinePoint(5, 0, 9, 9);
+    World->SetPolyLinePoint(1, 0, 9, 9);
+    EXPECT_EQ(World->PointPool[0].x, -100);
+    EXPECT_EQ(World->GetPolyLinePoint(0, 300).x, 0);
+    EXPECT_EQ(World->GetPolyLinePoint(-1, 0).y, 0);
+
+    World->ClearPolyLinesAndTexts();
+    EXPECT_TRUE(World->PolyLines.empty());
+    EXPECT_EQ(World->PointsUsed, 0);
+    EXPECT_EQ(World->PointPool[299].x, -100);
+    EXPECT_EQ(World->PointPool[299].y, -100);
+}
+
+TEST_F(TransitionTest, ClosingFadeEndsBlackAndStays)
+{
+    World->TransitionMode = 1;
+    World->TransitionLevel = 256;
+    World->TransitionStep = -10;
+    for (int32_t frame = 1; frame <= 26; frame++) {
+        ASSERT_EQ(World->TransitionLevel, 256 - 10 * (frame - 1)) << frame;
+        Display->Clear(uint16_t(White));
+        World->UpdateTransition();
+        if (frame == 1)
+            EXPECT_EQ(FramePixel(100, 100), White);
+        else
+            EXPECT_NE(FramePixel(100, 100), 0u) << frame;
+    }
+    EXPECT_EQ(World->TransitionLevel, 0);
+    EXPECT_EQ(World->TransitionStep, -10);
+    for (int32_t frame = 27; frame <= 29; frame++) {
+        Display->Clear(uint16_t(White));
+        World->UpdateTransition();
+        EXPECT_EQ(FramePixel(100, 100), 0u);
+        EXPECT_EQ(World->TransitionLevel, 0);
+        EXPECT_EQ(World->TransitionStep, 0);
+        EXPECT_EQ(World->TransitionMode, 1);
+    }
+}
+
+TEST_F(TransitionTest, OpeningEndsTheFrameAfterFullView)
+{
+    World->TransitionMode = 1;
+    World->TransitionLevel = 0;
+    World->TransitionStep = 50;
+    for (int32_t frame = 1; frame <= 6; frame++)
+        World->UpdateTransition();
+    EXPECT_EQ(World->TransitionLevel, 256);
+    EXPECT_EQ(World->TransitionMode, 1);
+    World->UpdateTransition();
+    EXPECT_EQ(World->TransitionMode, 0);
+}
+
+TEST_F(TransitionTest, CircleWipeBlackensOutsideTheCircle)
+{
+    World->TransitionMode = 3;
+    World->TransitionLevel = 128;
+    World->TransitionCenterX = 256;
+    World->TransitionCenterY = 192;
+    Display->Clear(uint16_t(White));
+    World->UpdateTransition();
+    // R = 320 (distance to a corner), r = 160; at the centre row d = 160.
+    EXPECT_EQ(Row(0), std::vector<uint32_t>(512, 0));
+    std::vector<uint32_t> middle = Row(192);
+    for (int32_t x = 0; x < 512; x++) {
+        bool black = x <= 96 || x >= 416;
+        ASSERT_EQ(middle[size_t(x)], black ? 0u : White) << x;
+    }
+}
+
+TEST_F(TransitionTest, CircleWipeOffFrameStaysInTheRow)
+{
+    // Each row is cut to the frame, so nothing lands in the next row's start or past the last.
+    World->TransitionMode = 3;
+    World->TransitionLevel = 128;
+    World->TransitionCenterX = 600;
+    World->TransitionCenterY = 192;
+    Display->Clear(uint16_t(White));
+    TSurface* back = Display->Back;
+    const int32_t pitchPixels = back->Pitch() / int32_t(back->BytesPerPixel());
+    World->UpdateTransition();
+    // R = hypot(600, 192) = 629, r = 314, d = 314 at the centre row: black from 0 to 286.
+    std::vector<uint32_t> middle = Row(192);
+    for (int32_t x = 0; x < 512; x++)
+        ASSERT_EQ(middle[size_t(x)], x <= 286 ? 0u : White) << x;
+    for (int32_t x = 512; x < pitchPixels; x++)
+        ASSERT_EQ(FramePixel(x, 192), White) << x;
+}
+
+TEST_F(TransitionTest, ResetRestoresFullView)
+{
+    World->TransitionMode = 3;
+    World->TransitionLevel = 10;
+    World->TransitionStep = -5;
+    World->TransitionCenterX = 7;
+    World->TransitionCenterY = 8;
+    World->Result = 2;
+    World->ResetTransition();
+    EXPECT_EQ(World->TransitionMode, 0);
+    EXPECT_EQ(World->TransitionLevel, 256);
+    EXPECT_EQ(World->TransitionStep, 0);
+    EXPECT_EQ(World->TransitionCenterX, 0);
+    EXPECT_EQ(World->TransitionCenterY, 0);
+    EXPECT_EQ(World->Result, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransitionTest, SilhouetteWipeWithoutOutlineBlackensEveryRow)
+{
+    World->WipeOutline.reset(new TSngDataBase);
+    World->TransitionMode = 4;
+    World->TransitionLevel = 128;
+    Display->Clear(uint16_t(White));
+    World->UpdateTransition();
+    for (int32_t y : {0, 191, 383})
+        EXPECT_EQ(Row(y), std::vector<uint32_t>(512, 0)) << y;
+}
+
+} // namespace
