@@ -304,26 +304,30 @@ void TGameObj::ResetTransition()
     }
 }
 
+uint8_t* TGameObj::LockFrameForWipe(int32_t& pitch, int32_t& bytes, int32_t& width, int32_t& height)
+{
+    TDDrawObj* display = DDraw;
+    pitch = 0;
+    uint8_t* bits = display->LockSurface(pitch, BackSurfaceId);
+    if (!bits)
+        return nullptr;
+    uint32_t bitCount = display->BackLockBitCount;
+    bytes = bitCount == 15 || bitCount == 16 ? 2 : bitCount == 24 ? 3 : bitCount == 32 ? 4 : 1;
+    // Never past the surface, whatever the display was made with.
+    width = std::min(FrameWidth, display->Back->Width());
+    height = std::min(FrameHeight, display->Back->Height());
+    if (int64_t(width) * bytes > pitch)
+        width = pitch / bytes;
+    return bits;
+}
+
 void TGameObj::CircleWipe()
 {
     TDDrawObj* display = DDraw;
-    int32_t pitch = 0;
-    uint8_t* bits = display->LockSurface(pitch, BackSurfaceId);
+    int32_t pitch, bytes, width, height;
+    uint8_t* bits = LockFrameForWipe(pitch, bytes, width, height);
     if (!bits)
         return;
-    int32_t bytes = 1;
-    uint32_t bitCount = display->BackLockBitCount;
-    if (bitCount == 15 || bitCount == 16)
-        bytes = 2;
-    else if (bitCount == 24)
-        bytes = 3;
-    else if (bitCount == 32)
-        bytes = 4;
-    // Never past the surface, whatever the display was made with.
-    int32_t width = std::min(FrameWidth, display->Back->Width());
-    int32_t height = std::min(FrameHeight, display->Back->Height());
-    if (int64_t(width) * bytes > pitch)
-        width = pitch / bytes;
 
     const double cx = TransitionCenterX;
     const double cy = TransitionCenterY;
@@ -360,8 +364,8 @@ void TGameObj::CircleWipe()
 void TGameObj::SilhouetteWipe()
 {
     TDDrawObj* display = DDraw;
-    int32_t pitch = 0;
-    uint8_t* bits = display->LockSurface(pitch, BackSurfaceId);
+    int32_t pitch, bytes, width, height;
+    uint8_t* bits = LockFrameForWipe(pitch, bytes, width, height);
     if (!bits)
         return;
     if (!WipeOutline) {
@@ -369,18 +373,6 @@ void TGameObj::SilhouetteWipe()
         WipeOutline.reset(new TSngDataBase);
         WipeOutline->LoadFromFile("bmp\\FeedSivo.sng");
     }
-    int32_t bytes = 1;
-    uint32_t bitCount = display->BackLockBitCount;
-    if (bitCount == 15 || bitCount == 16)
-        bytes = 2;
-    else if (bitCount == 24)
-        bytes = 3;
-    else if (bitCount == 32)
-        bytes = 4;
-    int32_t width = std::min(FrameWidth, display->Back->Width());
-    int32_t height = std::min(FrameHeight, display->Back->Height());
-    if (int64_t(width) * bytes > pitch)
-        width = pitch / bytes;
 
     const int64_t level = std::clamp<int64_t>(TransitionLevel, 0, 256);
     const int64_t a = 131584 / (level + 1);

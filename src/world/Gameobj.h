@@ -152,6 +152,9 @@ public:
 private:
     bool Hits(int32_t a, int32_t b) const;
     void DrawRecord(const TSpriteData& sprite) const;
+    // The frame locked for a wipe, with the bytes of a pixel and the part of it that may be
+    // written; null when it cannot be locked.
+    uint8_t* LockFrameForWipe(int32_t& pitch, int32_t& bytes, int32_t& width, int32_t& height);
     void CircleWipe();
     void SilhouetteWipe();
     // Reused from frame to frame by the silhouette wipe.
