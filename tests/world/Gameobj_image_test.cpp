@@ -7,6 +7,7 @@
 #include "platform/Jpeg.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "support/Bmpfile.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
 
@@ -25,67 +26,6 @@
 namespace {
 
 const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
-
-struct TPixel {
-    uint8_t B, G, R;
-    bool operator==(const TPixel& o) const { return B == o.B && G == o.G && R == o.R; }
-};
-
-std::ostream& operator<<(std::ostream& out, const TPixel& p)
-{
-    return out << "(" << int(p.B) << "," << int(p.G) << "," << int(p.R) << ")";
-}
-
-void Put16(std::string& out, uint32_t v)
-{
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// A 24-bit BMP file of rows given top row first.
-std::string BmpFile(const std::vector<std::vector<TPixel>>& rows)
-{
-    const uint32_t width = uint32_t(rows[0].size());
-    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
-    const uint32_t imageBytes = rowBytes * uint32_t(rows.size());
-    std::string out = "BM";
-    Put32(out, 54 + imageBytes);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, width);
-    Put32(out, uint32_t(rows.size()));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, imageBytes);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (size_t r = rows.size(); r-- > 0;) {
-        std::string row;
-        for (const TPixel& p : rows[r]) {
-            row += char(p.B);
-            row += char(p.G);
-            row += char(p.R);
-        }
-        row.resize(rowBytes, char(0));
-        out += row;
-    }
-    return out;
-}
-
-std::string SolidBmp(int32_t width, int32_t height, TPixel color)
-{
-    return BmpFile(std::vector<std::vector<TPixel>>(size_t(height), std::vector<TPixel>(size_t(width), color)));
-}
 
 // A picture whose every pixel differs: blue 10 * y + x + 1.
 std::vector<std::vector<TPixel>> NumberedRows(int32_t width, int32_t height)

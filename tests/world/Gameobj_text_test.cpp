@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -296,6 +297,96 @@ TEST_F(TransitionTest, ResetRestoresFullView)
 } // namespace
 
 namespace {
+
+// A drawing of one closed straight line through the points, in the .sng layout.
+std::string SngOutline(const std::vector<std::pair<float, float>>& points)
+{
+    std::string bytes("SNG\0", 4);
+    auto put32 = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    put32(0);
+    put32(uint32_t(points.size()));
+    put32(1);
+    for (const auto& point : points) {
+        uint32_t bits;
+        std::memcpy(&bits, &point.first, 4);
+        put32(bits);
+        std::memcpy(&bits, &point.second, 4);
+        put32(bits);
+    }
+    bytes.push_back(char(1));
+    put32(0x01FFFFFF);  // straight, white
+    bytes.push_back(char(points.size() + 1));
+    for (size_t i = 0; i <= points.size(); i++) {
+        uint16_t index = uint16_t(i % points.size());
+        bytes.push_back(char(index & 0xFF));
+        bytes.push_back(char(index >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(TransitionTest, SilhouetteWipeOpensBetweenTheOutlinesSides)
+{
+    // At level 256 the drawing maps one to one, one pixel to the right (a = 512, left = -1),
+    // and frame row n is drawing row n (n * 384 / 383 for n < 383). The left side runs down.
+    const std::string bytes = SngOutline({{100, 100}, {100, 300}, {400, 300}, {400, 100}});
+    World->WipeOutline.reset(new TSngDataBase);
+    ASSERT_TRUE(World->WipeOutline->LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    World->TransitionMode = 4;
+    World->TransitionLevel = 256;
+    Display->Clear(uint16_t(White));
+    World->UpdateTransition();
+    for (int32_t y : {0, 99, 301, 383})
+        EXPECT_EQ(Row(y), std::vector<uint32_t>(512, 0)) << y;
+    for (int32_t y : {100, 200, 300}) {
+        std::vector<uint32_t> row = Row(y);
+        // Crossings at 101 (down) and 401 (up), and the closing one at 511.
+        for (int32_t x = 0; x < 512; x++)
+            ASSERT_EQ(row[size_t(x)], x >= 102 && x <= 400 ? White : 0u) << x << "," << y;
+    }
+}
+
+TEST_F(TransitionTest, SilhouetteOfTheDataTreeGrowsFromTheCentreToTheWholeFrame)
+{
+    World->WipeOutline.reset(new TSngDataBase);
+    ASSERT_TRUE(World->WipeOutline->LoadFromFile(std::string(LMV_GAME_DIR) + "/bmp/FeedSivo.sng"));
+    World->TransitionMode = 4;
+
+    // Fully open: every column but the last, which the closing crossing always covers.
+    World->TransitionLevel = 256;
+    Display->Clear(uint16_t(White));
+    World->UpdateTransition();
+    for (int32_t y = 0; y < 384; y++) {
+        std::vector<uint32_t> row = Row(y);
+        for (int32_t x = 0; x < 511; x++)
+            ASSERT_EQ(row[size_t(x)], White) << x << "," << y;
+    }
+
+    // Small: open around the centre only, each row one open run at most.
+    World->TransitionMode = 4;
+    World->TransitionLevel = 32;
+    Display->Clear(uint16_t(White));
+    World->UpdateTransition();
+    EXPECT_EQ(FramePixel(255, 192), White);
+    int32_t open = 0;
+    for (int32_t y = 0; y < 384; y++) {
+        std::vector<uint32_t> row = Row(y);
+        int32_t runs = 0;
+        for (int32_t x = 0; x < 512; x++) {
+            if (row[size_t(x)] == White) {
+                open++;
+                if (x == 0 || row[size_t(x - 1)] != White)
+                    runs++;
+                ASSERT_LT(std::abs(x - 255), 128) << x << "," << y;
+                ASSERT_LT(std::abs(y - 192), 128) << x << "," << y;
+            }
+        }
+        ASSERT_LE(runs, 2) << y;
+    }
+    EXPECT_GT(open, 1000);
+}
 
 TEST_F(TransitionTest, SilhouetteWipeWithoutOutlineBlackensEveryRow)
 {
