@@ -1,6 +1,8 @@
 #include "platform/Devicecontext.h"
 
 #include "platform/Bitmap.h"
+#include "platform/Display.h"
+#include "platform/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,27 @@ void StoreValue(uint8_t* p, uint32_t bytes, uint32_t value)
     for (uint32_t i = 0; i < bytes; i++)
         p[i] = uint8_t(value >> (8 * i));
 }
+
+uint32_t LoadValue(const uint8_t* p, uint32_t bytes)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bytes; i++)
+        value |= uint32_t(p[i]) << (8 * i);
+    return value;
+}
+
+// One channel of the colour laid over the pixel by coverage out of 255.
+uint32_t BlendChannel(uint32_t under, uint32_t over, uint32_t mask, uint32_t coverage)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = __builtin_ctz(mask);
+    const uint32_t a = (under & mask) >> shift, b = (over & mask) >> shift;
+    return (((b * coverage + a * (255 - coverage) + 127) / 255) << shift) & mask;
+}
+
+// A coverage of at least this sets a pixel where text is drawn without blending.
+const uint8_t MonoThreshold = 128;
 
 } // namespace
 
@@ -157,5 +180,158 @@ bool TDeviceContext::Polyline(const TDcPoint* points, int32_t count, int32_t wid
     const uint32_t value = PixelValue(color);
     for (int32_t i = 0; i + 1 < count; i++)
         PenLine(points[i], points[i + 1], width, value);
+    return true;
+}
+
+void TDeviceContext::Reset()
+{
+    Font = nullptr;
+    BkMode = BkOpaque;
+    TextAlign = TaLeft | TaTop;
+    TextColor = 0;
+    BkColor = 0xFFFFFF;
+}
+
+TFont* TDeviceContext::SelectFont(TFont* font)
+{
+    TFont* old = Font;
+    Font = font;
+    return old;
+}
+
+int32_t TDeviceContext::SetBkMode(int32_t mode)
+{
+    if (mode != BkTransparent && mode != BkOpaque)
+        return 0;
+    int32_t old = BkMode;
+    BkMode = mode;
+    return old;
+}
+
+uint32_t TDeviceContext::SetTextAlign(uint32_t flags)
+{
+    uint32_t old = TextAlign;
+    TextAlign = flags;
+    return old;
+}
+
+uint32_t TDeviceContext::SetTextColor(uint32_t color)
+{
+    uint32_t old = TextColor;
+    TextColor = color;
+    return old;
+}
+
+uint32_t TDeviceContext::SetBkColor(uint32_t color)
+{
+    uint32_t old = BkColor;
+    BkColor = color;
+    return old;
+}
+
+void TDeviceContext::FillBaselineBox(int64_t originX, int64_t originY, double directionX, double directionY,
+    double u0, double u1, double v0, double v1, uint32_t value)
+{
+    const uint32_t bytes = Target->BytesPerPixel();
+    const double width = Target->Width(), height = Target->Height();
+    // The box's corners bound the pixels to look at; each is kept if its centre is inside.
+    double left = width, right = 0, top = height, bottom = 0;
+    for (double u : {u0, u1}) {
+        for (double v : {v0, v1}) {
+            const double cx = double(originX) + u * directionX - v * directionY;
+            const double cy = double(originY) + u * directionY + v * directionX;
+            left = std::min(left, cx);
+            right = std::max(right, cx);
+            top = std::min(top, cy);
+            bottom = std::max(bottom, cy);
+        }
+    }
+    const int64_t x0 = int64_t(std::max(0.0, std::floor(left)));
+    const int64_t x1 = int64_t(std::min(width, std::ceil(right)));
+    const int64_t y0 = int64_t(std::max(0.0, std::floor(top)));
+    const int64_t y1 = int64_t(std::min(height, std::ceil(bottom)));
+    for (int64_t py = y0; py < y1; py++) {
+        uint8_t* row = Target->Bits() + size_t(py) * size_t(Target->Pitch());
+        for (int64_t px = x0; px < x1; px++) {
+            const double dx = double(px - originX) + 0.5, dy = double(py - originY) + 0.5;
+            const double u = dx * directionX + dy * directionY;
+            const double v = dy * directionX - dx * directionY;
+            if (u >= u0 && u < u1 && v >= v0 && v < v1)
+                StoreValue(row + size_t(px) * bytes, bytes, value);
+        }
+    }
+}
+
+bool TDeviceContext::TextOut(int32_t x, int32_t y, const char* text, int32_t length)
+{
+    if (!Target || Target->Locked() || length < 0 || (!text && length > 0))
+        return false;
+    const uint32_t bytes = Target->BytesPerPixel();
+    if (bytes < 1 || bytes > 4)
+        return false;
+    if (Target->Device)
+        Target->Device->RecordText(x, y, TextColor, text, length);
+    // Anti-aliased edges blended with black would turn into visible pixels of a keyed surface, and
+    // an 8-bit palette has no shades to blend in.
+    const TPixelFormat& format = Target->Format();
+    const bool mono = format.BitCount == 8 || Target->ColorKeyed();
+    const TTextLayout& layout = LayoutText(Font, text, length, mono);
+
+    // The start of the baseline, moved from the reference point by the alignment.
+    double along = 0, below = 0;
+    if ((TextAlign & TaCenter) == TaCenter)
+        along = -layout.Advance / 2;
+    else if ((TextAlign & TaCenter) == TaRight)
+        along = -layout.Advance;
+    if ((TextAlign & TaBaseline) == TaBaseline)
+        below = 0;
+    else if ((TextAlign & TaBaseline) == TaBottom)
+        below = -layout.Descent;
+    else
+        below = layout.Ascent;
+    const double dx = layout.DirectionX, dy = layout.DirectionY;
+    const int64_t originX = std::llround(double(x) + along * dx - below * dy);
+    const int64_t originY = std::llround(double(y) + along * dy + below * dx);
+
+    if (BkMode == BkOpaque) {
+        FillBaselineBox(originX, originY, dx, dy, 0, layout.Advance, -layout.Ascent, layout.Descent,
+            PixelValue(BkColor));
+    }
+    const uint32_t value = PixelValue(TextColor);
+    const int64_t width = Target->Width(), height = Target->Height();
+    for (int32_t i = 0; i < layout.Count; i++) {
+        const TPlacedGlyph& glyph = layout.Glyphs[i];
+        const TGlyphImage& image = *glyph.Image;
+        const int64_t left = originX + glyph.X, top = originY + glyph.Y;
+        const int64_t x0 = std::max<int64_t>(0, left), x1 = std::min<int64_t>(width, left + image.Width);
+        const int64_t y0 = std::max<int64_t>(0, top), y1 = std::min<int64_t>(height, top + image.Rows);
+        for (int64_t py = y0; py < y1; py++) {
+            const uint8_t* coverage = image.Coverage + size_t(py - top) * size_t(image.Width);
+            uint8_t* row = Target->Bits() + size_t(py) * size_t(Target->Pitch());
+            for (int64_t px = x0; px < x1; px++) {
+                const uint32_t a = coverage[px - left];
+                if (a == 0)
+                    continue;
+                uint8_t* p = row + size_t(px) * bytes;
+                if (layout.Mono || format.BitCount == 8) {
+                    if (a >= MonoThreshold)
+                        StoreValue(p, bytes, value);
+                    continue;
+                }
+                const uint32_t under = LoadValue(p, bytes);
+                StoreValue(p, bytes,
+                    BlendChannel(under, value, format.RedMask, a) | BlendChannel(under, value, format.GreenMask, a) |
+                        BlendChannel(under, value, format.BlueMask, a));
+            }
+        }
+    }
+    if (layout.Underline) {
+        FillBaselineBox(originX, originY, dx, dy, 0, layout.Advance, layout.UnderlineTop,
+            layout.UnderlineTop + layout.LineThickness, value);
+    }
+    if (layout.StrikeOut) {
+        FillBaselineBox(originX, originY, dx, dy, 0, layout.Advance, layout.StrikeOutTop,
+            layout.StrikeOutTop + layout.LineThickness, value);
+    }
     return true;
 }

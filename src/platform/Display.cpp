@@ -42,6 +42,11 @@ public:
         Record.Shows++;
     }
 
+    void RecordText(int32_t x, int32_t y, uint32_t color, const char* text, int32_t length) override
+    {
+        Record.TextDraws.push_back({x, y, color, std::string(text ? text : "", text ? size_t(length) : 0)});
+    }
+
 protected:
     TPixelFormat DesktopFormat() const override { return Record.Desktop; }
     bool EnterFullScreen(bool fullScreen) override { return true; }

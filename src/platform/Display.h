@@ -39,6 +39,9 @@ public:
     // below its menu bar, or scaled to fit the screen with its aspect kept.
     virtual void ShowPrimary() = 0;
 
+    // A memory display notes each line of text drawn on its surfaces; the real one nothing.
+    virtual void RecordText(int32_t x, int32_t y, uint32_t color, const char* text, int32_t length) {}
+
     // Called by the objects' Release.
     void Destroy(TDisplayObject* object);
     // Whether an operation of one of its objects may go ahead (see Allow).
@@ -77,6 +80,14 @@ struct TShownPicture {
     uint32_t At(int32_t x, int32_t y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
 };
 
+// One TextOut on a surface of a memory display: the reference point, the COLORREF text colour
+// and the bytes as the game passed them.
+struct TTextDraw {
+    int32_t X, Y;
+    uint32_t Color;
+    std::string Text;
+};
+
 // What a memory display did, kept by whoever asked for the display (the headless window), so
 // that it outlives the display.
 struct TMemoryDisplayRecord {
@@ -98,6 +109,7 @@ struct TMemoryDisplayRecord {
     void Keep(const TSurface& primary);
     int VerticalBlankWaits = 0;
     int LiveDisplays = 0;
+    std::vector<TTextDraw> TextDraws;
 
 private:
     std::vector<uint8_t> Kept;

@@ -438,6 +438,8 @@ bool TSurface::GetDC(TDeviceContext*& dc)
         return false;
     if (!Context)
         Context = std::make_unique<TDeviceContext>(this);
+    else
+        Context->Reset();
     ContextOut = true;
     dc = Context.get();
     return true;

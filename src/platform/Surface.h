@@ -111,6 +111,8 @@ public:
     bool GetPixelFormat(TPixelFormat& format) const;
     // Pixels whose value lies in low..high are transparent in keyed blits from this surface.
     bool SetColorKey(uint32_t low, uint32_t high);
+    // Whether SetColorKey was called: black pixels of such a surface are holes.
+    bool ColorKeyed() const { return HasColorKey; }
     bool SetClipper(TClipper* clipper);
     TClipper* Clipper() const { return AttachedClipper; }
     bool SetPalette(TPalette* palette);

@@ -17,20 +17,6 @@ const size_t MaxDataFileSize = 4 * 1024 * 1024;
 // Exponents are only counted this far: beyond it every value is out of range or zero anyway.
 const int64_t ExponentLimit = 100000000;
 
-// The first byte of a double-byte character in the code page of the language: Shift-JIS for
-// Japanese, Big5 for Chinese; German text is single-byte.
-bool IsLeadByte(int32_t language, uint8_t b)
-{
-    switch (language) {
-    case 0:
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 2:
-        return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9);
-    default:
-        return false;
-    }
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -40,7 +26,7 @@ void TokenizeLine(const char* line, size_t length, int32_t language, std::vector
     bool quoted = false;
     for (size_t i = 0; i < length; i++) {
         char c = line[i];
-        if (IsLeadByte(language, static_cast<uint8_t>(c))) {
+        if (TGameObj::IsLeadByteOf(language, static_cast<uint8_t>(c))) {
             cur += c;
             if (i + 1 < length)
                 cur += line[++i];

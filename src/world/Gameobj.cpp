@@ -10,6 +10,7 @@
 #include "Sngdata.h"
 #include "platform/Bitmap.h"
 #include "platform/Devicecontext.h"
+#include "platform/Font.h"
 #include "platform/Jpeg.h"
 #include "platform/Path.h"
 
@@ -204,6 +205,18 @@ void Reverse(const TBitmap& source, TBitmap& dest, bool columns, bool rows)
 
 }  // namespace
 
+TTextStyle::TTextStyle()
+{
+    SetFace(FontProportional);
+}
+
+void TTextStyle::SetFace(const std::string& face)
+{
+    const size_t length = std::min(face.size(), sizeof(Face) - 1);
+    std::memcpy(Face, face.data(), length);
+    std::memset(Face + length, 0, sizeof(Face) - length);
+}
+
 TGameObj::TGameObj()
 {
     for (int32_t g = 0; g < GroupCount; g++)
@@ -218,6 +231,59 @@ TGameObj::TGameObj()
 }
 
 TGameObj::~TGameObj() = default;
+
+void TGameObj::DrawText(const std::string& text, int32_t x, int32_t y)
+{
+    if (TextStyle.Outline) {
+        const TTextStyle kept = TextStyle;
+        TextStyle.Color = kept.OutlineColor;
+        TextStyle.Outline = 0;
+        DrawText(text, x - 1, y);
+        DrawText(text, x + 1, y);
+        DrawText(text, x, y - 1);
+        DrawText(text, x, y + 1);
+        TextStyle = kept;
+    }
+
+    if (!DDraw)
+        return;
+    // GDI cannot draw into a frame that a blend left locked.
+    if (TextStyle.Surface == BackSurfaceId)
+        DDraw->UnlockBack();
+    TDeviceContext* dc = nullptr;
+    if (!DDraw->GetDC(dc, TextStyle.Surface))
+        return;
+    TFontDesc desc;
+    desc.Height = TextStyle.Height;
+    desc.Escapement = TextStyle.Escapement;
+    desc.Weight = TextStyle.Weight;
+    desc.CharSet = TextStyle.CharSet;
+    desc.Quality = 2;
+    desc.PitchAndFamily = 16;
+    desc.Face.assign(TextStyle.Face, strnlen(TextStyle.Face, sizeof(TextStyle.Face)));
+    TFont* font = CreateFont(desc);
+    TFont* previous = dc->SelectFont(font);
+    dc->SetBkMode(BkTransparent);
+    if (TextStyle.Centered)
+        dc->SetTextAlign(TaCenter | TaBaseline);
+    dc->SetTextColor(uint32_t(TextStyle.Color));
+    dc->TextOut(x, y, text.data(), int32_t(text.size()));
+    dc->SelectFont(previous);
+    DeleteFont(font);
+    DDraw->ReleaseDC(dc, TextStyle.Surface);
+}
+
+bool TGameObj::IsLeadByteOf(int32_t language, uint8_t b)
+{
+    switch (language) {
+    case 0:  // Shift-JIS
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 2:  // Big5
+        return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9);
+    default:
+        return false;
+    }
+}
 
 int32_t TGameObj::AllocTextSlot()
 {

@@ -48,6 +48,24 @@ struct TSpriteData {
     int32_t Work4 = 0;       // vertical scale of mode 5
 };
 
+// The world's GDI text style; callers with a style of their own copy a whole one over it.
+struct TTextStyle {
+    TTextStyle();
+    // Cut to what the field holds.
+    void SetFace(const std::string& face);
+
+    int16_t Surface = -1;       // display surface; -1 the back buffer
+    uint8_t Centered = 0;       // non-zero: centred on x, y the baseline
+    int32_t Color = 0xffffff;   // COLORREF
+    int32_t Height = 16;
+    int32_t Weight = 400;
+    int32_t Escapement = 0;     // tenths of a degree
+    uint8_t CharSet = 128;
+    char Face[35];
+    int32_t OutlineColor = 0;   // COLORREF
+    int32_t Outline = 0;        // non-zero: a one-pixel outline is drawn first
+};
+
 // What to load for one image; the loader does not change it.
 struct TImageLoadInfo {
     uint8_t Flags;   // 0 plain, 1 numbered series, 0x10/0x11/0x12 rotations, 0x20 mirror, 0x40 flip, 0x80 turn
@@ -109,6 +127,12 @@ public:
     TMyPoint GetPolyLinePoint(int32_t line, int32_t index) const;
     void SetPolyLinePoint(int32_t line, int32_t index, int32_t x, int32_t y);
 
+    // GDI text in TextStyle; nothing when the surface gives no device context.
+    void DrawText(const std::string& text, int32_t x, int32_t y);
+    // The first byte of a double-byte character in the current language's code page.
+    bool IsLeadByte(uint8_t b) const { return IsLeadByteOf(Language, b); }
+    static bool IsLeadByteOf(int32_t language, uint8_t b);
+
     // Once per frame, after the screen has drawn and before the frame is shown.
     void UpdateTransition();
     void ResetTransition();
@@ -120,6 +144,7 @@ public:
     TMyPoint PointPool[PointPoolSize];
     int32_t PointsUsed = 0;
     int32_t TextSlotsUsed = 0;
+    TTextStyle TextStyle;
     std::string TextSlot[TextSlotCount];  // slot n is TextSlot[n - 1]
     int8_t Difficulty = 1;      // 0 Easy, 1 Normal, 2 Expert
     int32_t PlayerCount = 1;    // 1 or 2, for the running game

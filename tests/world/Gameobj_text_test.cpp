@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -151,6 +152,92 @@ TEST_F(TextSlotTest, RecordDrawsItsTextCentred)
     std::vector<uint32_t> expected = Frame();
     EXPECT_NE(FramePixel(200 - 18, 100 - 8), 0u);
     EXPECT_TRUE(drawn == expected);
+}
+
+TEST_F(TextSlotTest, StyleStartsWithTheProportionalFaceAndCutsLongFaces)
+{
+    const TTextStyle style;
+    EXPECT_EQ(style.Surface, -1);
+    EXPECT_EQ(style.Color, 0xffffff);
+    EXPECT_EQ(style.Height, 16);
+    EXPECT_EQ(style.CharSet, 128);
+    EXPECT_STREQ(style.Face, FontProportional);
+    TTextStyle cut;
+    cut.SetFace(std::string(60, 'a'));
+    EXPECT_EQ(std::string(cut.Face), std::string(34, 'a'));
+}
+
+TEST_F(TextSlotTest, OutlinedTextIsDrawnFourTimesAroundThenInItsColour)
+{
+    World->TextStyle.Outline = 1;
+    World->TextStyle.OutlineColor = 0x3278;
+    World->TextStyle.Color = 0x5AFFD5;
+    World->TextStyle.Centered = 1;
+    Window.Display.TextDraws.clear();
+    World->DrawText("OPTIONS", 256, 50);
+    const std::vector<TTextDraw>& draws = Window.Display.TextDraws;
+    ASSERT_EQ(draws.size(), 5u);
+    const int32_t at[5][2] = {{255, 50}, {257, 50}, {256, 49}, {256, 51}, {256, 50}};
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(draws[i].X, at[i][0]) << i;
+        EXPECT_EQ(draws[i].Y, at[i][1]) << i;
+        EXPECT_EQ(draws[i].Color, i < 4 ? 0x3278u : 0x5AFFD5u) << i;
+        EXPECT_EQ(draws[i].Text, "OPTIONS") << i;
+    }
+    // The style is the caller's again afterwards.
+    EXPECT_EQ(World->TextStyle.Outline, 1);
+    EXPECT_EQ(World->TextStyle.Color, 0x5AFFD5);
+    // Centred on x with y the baseline: the light pixels straddle x = 256 and end above y = 51.
+    int32_t minX = 512, maxX = -1, maxY = -1;
+    for (int32_t y = 0; y < 384; y++)
+        for (int32_t x = 0; x < 512; x++)
+            if (FramePixel(x, y) != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+    ASSERT_GE(maxX, 0);
+    EXPECT_NEAR((minX + maxX) / 2.0, 256.0, 3.0);
+    EXPECT_LE(maxY, 52);
+    EXPECT_GT(maxY, 40);
+}
+
+TEST_F(TextSlotTest, TextIsLeftAlignedAgainOnTheNextDraw)
+{
+    // A device context is handed out fresh: a centred draw leaves nothing behind.
+    World->TextStyle.Centered = 1;
+    World->DrawText("A", 256, 100);
+    Display->Clear(0);
+    World->TextStyle.Centered = 0;
+    World->DrawText("A", 256, 100);
+    int32_t minX = 512, minY = 384;
+    for (int32_t y = 0; y < 384; y++)
+        for (int32_t x = 0; x < 512; x++)
+            if (FramePixel(x, y) != 0) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+            }
+    EXPECT_GE(minX, 256);
+    EXPECT_GE(minY, 100);
+}
+
+TEST(LeadByteTest, FollowsTheLanguagesCodePage)
+{
+    struct TCase {
+        int32_t Language;
+        uint8_t Byte;
+        bool Lead;
+    };
+    const TCase cases[] = {
+        {0, 0x82, true}, {0, 0x81, true}, {0, 0x9F, true}, {0, 0xA0, false}, {0, 0xE0, true}, {0, 0xFC, true},
+        {0, 0xFD, false}, {0, 0x41, false}, {1, 0x82, false}, {1, 0xE0, false}, {2, 0xA1, true}, {2, 0xC6, true},
+        {2, 0xC7, false}, {2, 0xC8, false}, {2, 0xC9, true}, {2, 0xF9, true}, {2, 0xFA, false}, {2, 0x82, false},
+    };
+    TGameObj world;
+    for (const TCase& c : cases) {
+        world.Language = c.Language;
+        EXPECT_EQ(world.IsLeadByte(c.Byte), c.Lead) << c.Language << " " << int(c.Byte);
+    }
 }
 
 TEST_F(PolyLineTest, PoolIsSharedWhenFull)

@@ -214,8 +214,9 @@ TEST_F(GoldenTest, SceneOfEveryKindOfDrawingHasItsChecksum)
     const TSurface& back = *Display->Back;
     const std::vector<uint32_t> colours = FrameColours(back);
     const char* update = std::getenv("LMV_GOLDEN_UPDATE");
-    if (update && std::strcmp(update, "1") == 0)
+    if (update && std::strcmp(update, "1") == 0) {
         ASSERT_TRUE(WritePng(std::string(LMV_SOURCE_DIR) + "/tests/golden/World_scene.png", 512, 384, colours));
+    }
     const uint64_t checksum = FrameChecksum(back);
     const uint64_t Expected = 0xa1e580144c4fe3dbull;
     if (checksum != Expected) {
