@@ -8,7 +8,6 @@
 #include <SimpleIni.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,23 +59,6 @@ bool ReadWholeFile(const std::string& path, std::string& text)
         text.append(buffer, n);
     bool ok = std::ferror(f) == 0;
     std::fclose(f);
-    return ok;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text)
-{
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
     return ok;
 }
 

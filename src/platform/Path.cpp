@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -117,4 +118,21 @@ bool ForceDirectories(const std::string& folder)
     if (!parent.empty() && parent != path && !ForceDirectories(parent))
         return false;
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
 }

@@ -17,3 +17,7 @@ std::string ExtractFileDir(const std::string& path);
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& folder);
+
+// Writes bytes to a native path through a temporary file in the same folder, flushed to disk and
+// renamed over the target, so that a failed write leaves the old file whole. False on any error.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
