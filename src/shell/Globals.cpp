@@ -7,4 +7,7 @@ TKeyInputEx* KeyInput2 = nullptr;
 TDSoundObj* DSound = nullptr;
 TMusicObj* MusicObj = nullptr;
 TForm1* Form1 = nullptr;
+TReplay* Replay = nullptr;
+TPlayerBase* Players[2] = {nullptr, nullptr};
+TPlayerBase* CurrentPlayer = nullptr;
 TSession* NetSession = nullptr;

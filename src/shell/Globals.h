@@ -8,6 +8,8 @@ class TKeyInputEx;
 class TMusicObj;
 class TForm1;
 class TSession;
+class TReplay;
+class TPlayerBase;
 
 extern TDDrawObj* DDraw;
 extern TGameObj* GameObj;
@@ -16,5 +18,10 @@ extern TKeyInputEx* KeyInput2;
 extern TDSoundObj* DSound;
 extern TMusicObj* MusicObj;
 extern TForm1* Form1;
+extern TReplay* Replay;
+// Both null outside a game; Players[1] is null in a one-player game.
+extern TPlayerBase* Players[2];
+// The player that enemy code credits; an alias of one of Players.
+extern TPlayerBase* CurrentPlayer;
 // The session the lock-step talks to; null without network play.
 extern TSession* NetSession;
