@@ -13,6 +13,7 @@
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
 #include "platform/Session.h"
+#include "support/Currentfolder.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
 
@@ -23,27 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs a test in another current folder, and goes back at its end.
-class TCurrentFolder {
-public:
-    explicit TCurrentFolder(const char* folder)
-    {
-        char* here = getcwd(nullptr, 0);
-        Saved = here ? here : ".";
-        free(here);
-        Entered = chdir(folder) == 0;
-    }
-    ~TCurrentFolder()
-    {
-        if (chdir(Saved.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << Saved;
-    }
-    bool Entered;
-
-private:
-    std::string Saved;
-};
 
 class FormTest : public ::testing::Test {
 protected:
