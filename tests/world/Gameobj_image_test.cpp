@@ -3,20 +3,17 @@
 #include "Ddrawobj.h"
 #include "Globals.h"
 #include "platform/Bitmap.h"
-#include "platform/Clock.h"
 #include "platform/Jpeg.h"
 #include "platform/Surface.h"
-#include "platform/Window.h"
 #include "support/Bmpfile.h"
-#include "support/Stepclock.h"
 #include "support/Tempfolder.h"
+#include "support/Worlddisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
 
 // A picture whose every pixel differs: blue 10 * y + x + 1.
 std::vector<std::vector<TPixel>> NumberedRows(int32_t width, int32_t height)
@@ -93,21 +88,15 @@ bool Near(const TPixel& a, const TPixel& b, int tolerance)
 
 // A display showing 24-bit surfaces, so that pixels read back exactly; the current folder is the
 // temporary folder while a test runs, as "bmp\" is relative to it.
-class ImageTest : public ::testing::Test {
+class ImageTest : public TWorldDisplayTest {
 protected:
+    ImageTest() { Desktop = PixelFormat888; }
+
     void SetUp() override
     {
-        SetClockSource(&Clock);
-        SavedFont = FontPath;
-        FontPath = Folder.File("nofont.bmp");
-        Window.ClientWidth = 512;
-        Window.ClientHeight = 384;
-        Window.Display.Desktop = PixelFormat888;
-        Display.reset(new TDDrawObj);
-        ASSERT_EQ(Display->Initialize(&Window, 512, 384, WindowSetting), "Success");
-        World.reset(new TGameObj);
-        DDraw = Display.get();
-        GameObj = World.get();
+        TWorldDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         SavedFolder = cwd;
@@ -120,12 +109,7 @@ protected:
         if (!SavedFolder.empty()) {
             EXPECT_EQ(chdir(SavedFolder.c_str()), 0);
         }
-        GameObj = nullptr;
-        DDraw = nullptr;
-        World.reset();
-        Display.reset();
-        FontPath = SavedFont;
-        SetClockSource(nullptr);
+        TWorldDisplayTest::TearDown();
     }
 
     void Write(const std::string& name, const std::string& bytes) { Folder.Write("bmp/" + name, bytes); }
@@ -160,12 +144,6 @@ protected:
         EXPECT_EQ(Pixels(id), std::vector<std::vector<TPixel>>(size_t(height), std::vector<TPixel>(size_t(width), color)));
     }
 
-    TStepClock Clock;
-    TTempFolder Folder;
-    THeadlessWindow Window;
-    std::unique_ptr<TDDrawObj> Display;
-    std::unique_ptr<TGameObj> World;
-    std::string SavedFont;
     std::string SavedFolder;
 };
 

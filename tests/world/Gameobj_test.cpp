@@ -3,20 +3,14 @@
 #include "Ddrawobj.h"
 #include "Globals.h"
 #include "platform/Bitmap.h"
-#include "platform/Clock.h"
-#include "platform/Window.h"
-#include "support/Stepclock.h"
-#include "support/Tempfolder.h"
+#include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
-
-const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
 
 class TBox : public TSpriteBase {
 public:
@@ -213,21 +207,14 @@ TEST_F(GameobjPoolTest, FindHitTakesTheLowestHittingIndex)
 }
 
 // The pool drawing into a headless 16-bit frame.
-class GameobjDrawTest : public ::testing::Test {
+class GameobjDrawTest : public TWorldDisplayTest {
 protected:
     void SetUp() override
     {
-        SetClockSource(&Clock);
-        SavedFont = FontPath;
-        FontPath = Folder.File("nofont.bmp");
-        Window.ClientWidth = 512;
-        Window.ClientHeight = 384;
-        Display.reset(new TDDrawObj);
-        ASSERT_EQ(Display->Initialize(&Window, 512, 384, WindowSetting), "Success");
+        TWorldDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Display->BitsPerPixel, 16);
-        DDraw = Display.get();
-        World.reset(new TGameObj);
-        GameObj = World.get();
         World->ResetSprites();
         World->AllocGroup(0, 10);
 
@@ -243,24 +230,6 @@ protected:
         WideSlot = Display->AddBitmap(wide);
     }
 
-    void TearDown() override
-    {
-        GameObj = nullptr;
-        DDraw = nullptr;
-        World.reset();
-        Display.reset();
-        FontPath = SavedFont;
-        SetClockSource(nullptr);
-    }
-
-    uint16_t Pixel(int32_t x, int32_t y)
-    {
-        Display->UnlockBack();
-        TSurface* back = Display->Back;
-        const uint8_t* at = back->Bits() + size_t(y) * size_t(back->Pitch()) + size_t(x) * 2;
-        return uint16_t(at[0] | (at[1] << 8));
-    }
-
     int32_t Make(uint8_t mode, int32_t xPx, int32_t yPx)
     {
         TSpriteData t;
@@ -269,12 +238,6 @@ protected:
         return World->CreateSprite(&t, 0, xPx * 128, yPx * 128);
     }
 
-    TStepClock Clock;
-    TTempFolder Folder;
-    THeadlessWindow Window;
-    std::unique_ptr<TDDrawObj> Display;
-    std::unique_ptr<TGameObj> World;
-    std::string SavedFont;
     int32_t RedSlot = 0;
     int32_t WideSlot = 0;
 };
@@ -287,12 +250,12 @@ TEST_F(GameobjDrawTest, HitFlashDrawsAdditiveThenKeyedThenTheBaseMode)
     int32_t i = Make(0x42, 100, 100);
     Display->Clear(Blue);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(100, 100), Red | Blue);  // added onto the blue frame
+    EXPECT_EQ(FramePixel(100, 100), Red | Blue);  // added onto the blue frame
     EXPECT_EQ(World->Sprites[i].DrawMode, 0xC2);
 
     Display->Clear(Blue);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(100, 100), Red);  // copied over it
+    EXPECT_EQ(FramePixel(100, 100), Red);  // copied over it
     EXPECT_EQ(World->Sprites[i].DrawMode, 2);
 
     World->DrawSprites();
@@ -324,7 +287,7 @@ TEST_F(GameobjDrawTest, HiddenRecordsMoveAndStoppedOnesDoNot)
     }
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(50, 60), 0);
+    EXPECT_EQ(FramePixel(50, 60), 0);
     EXPECT_EQ(World->Sprites[hidden].X, 50 * 128 + 3);
     EXPECT_EQ(World->Sprites[hidden].Y, 60 * 128 - 2);
     EXPECT_EQ(World->Sprites[hidden].Age, 1);
@@ -338,8 +301,8 @@ TEST_F(GameobjDrawTest, DrawnWhereItStoodBeforeTheMove)
     World->Sprites[i].VX = 50 * 128;
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(100, 100), Red);
-    EXPECT_EQ(Pixel(150, 100), 0);
+    EXPECT_EQ(FramePixel(100, 100), Red);
+    EXPECT_EQ(FramePixel(150, 100), 0);
     EXPECT_EQ(World->Sprites[i].X, 150 * 128);
 }
 
@@ -350,8 +313,8 @@ TEST_F(GameobjDrawTest, NegativePositionsRoundDown)
     World->Sprites[i].X = -1;
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(0, 100), Red);
-    EXPECT_EQ(Pixel(1, 100), 0);
+    EXPECT_EQ(FramePixel(0, 100), Red);
+    EXPECT_EQ(FramePixel(1, 100), 0);
 }
 
 TEST_F(GameobjDrawTest, SkippedFramesMoveAndStepTheFlashButDrawNothing)
@@ -361,7 +324,7 @@ TEST_F(GameobjDrawTest, SkippedFramesMoveAndStepTheFlashButDrawNothing)
     World->FrameSkip = 3;
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(100, 100), 0);
+    EXPECT_EQ(FramePixel(100, 100), 0);
     EXPECT_EQ(World->FrameSkip, 2);
     EXPECT_EQ(World->Sprites[i].Y, 101 * 128);
     EXPECT_EQ(World->Sprites[i].Age, 1);
@@ -370,7 +333,7 @@ TEST_F(GameobjDrawTest, SkippedFramesMoveAndStepTheFlashButDrawNothing)
     World->FrameSkip = 1;
     World->DrawSprites();
     EXPECT_EQ(World->FrameSkip, 0);
-    EXPECT_EQ(Pixel(100, 101), Red);
+    EXPECT_EQ(FramePixel(100, 101), Red);
     EXPECT_EQ(World->Sprites[i].DrawMode, 2);
 }
 
@@ -385,7 +348,7 @@ TEST_F(GameobjDrawTest, ModesWithoutTheirObjectDrawNothing)
     }
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(100, 100), 0);
+    EXPECT_EQ(FramePixel(100, 100), 0);
     for (int32_t i : made)
         EXPECT_EQ(World->Sprites[i].X, 101 * 128);
 }
@@ -398,9 +361,9 @@ TEST_F(GameobjDrawTest, PolylineModeDrawsTheListedLine)
     World->Sprites[i].Image = 0;
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_NE(Pixel(30, 50), 0);
-    EXPECT_EQ(Pixel(30, 52), 0);
-    EXPECT_EQ(Pixel(200, 200), 0);
+    EXPECT_NE(FramePixel(30, 50), 0);
+    EXPECT_EQ(FramePixel(30, 52), 0);
+    EXPECT_EQ(FramePixel(200, 200), 0);
 }
 
 TEST_F(GameobjDrawTest, BoxModeFillsTheHitBox)
@@ -414,11 +377,11 @@ TEST_F(GameobjDrawTest, BoxModeFillsTheHitBox)
     World->Sprites[i].Work2 = Red;
     Display->Clear(0);
     World->DrawSprites();
-    EXPECT_EQ(Pixel(98, 99), Red);
-    EXPECT_EQ(Pixel(102, 100), Red);
-    EXPECT_EQ(Pixel(97, 99), 0);
-    EXPECT_EQ(Pixel(103, 99), 0);
-    EXPECT_EQ(Pixel(98, 101), 0);
+    EXPECT_EQ(FramePixel(98, 99), Red);
+    EXPECT_EQ(FramePixel(102, 100), Red);
+    EXPECT_EQ(FramePixel(97, 99), 0);
+    EXPECT_EQ(FramePixel(103, 99), 0);
+    EXPECT_EQ(FramePixel(98, 101), 0);
 }
 
 TEST_F(GameobjDrawTest, OffScreenByTheHalfWidth)

@@ -3,63 +3,21 @@
 #include "Ddrawobj.h"
 #include "Globals.h"
 #include "Sngdata.h"
-#include "platform/Clock.h"
 #include "platform/Surface.h"
-#include "platform/Window.h"
-#include "support/Stepclock.h"
-#include "support/Tempfolder.h"
+#include "support/Worlddisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
-
-class WorldTextTest : public ::testing::Test {
+class WorldTextTest : public TWorldDisplayTest {
 protected:
-    void SetUp() override
-    {
-        // The pacing wait of the reset reads the clock until its deadline.
-        Clock.PerTick = 1;
-        SetClockSource(&Clock);
-        SavedFont = FontPath;
-        FontPath = Folder.File("nofont.bmp");
-        Window.ClientWidth = 512;
-        Window.ClientHeight = 384;
-        Display.reset(new TDDrawObj);
-        ASSERT_EQ(Display->Initialize(&Window, 512, 384, WindowSetting), "Success");
-        World.reset(new TGameObj);
-        DDraw = Display.get();
-        GameObj = World.get();
-    }
-
-    void TearDown() override
-    {
-        GameObj = nullptr;
-        DDraw = nullptr;
-        World.reset();
-        Display.reset();
-        FontPath = SavedFont;
-        SetClockSource(nullptr);
-    }
-
-    uint32_t FramePixel(int32_t x, int32_t y)
-    {
-        Display->UnlockBack();
-        TSurface* back = Display->Back;
-        const uint8_t* at = back->Bits() + size_t(y) * size_t(back->Pitch()) + size_t(x) * back->BytesPerPixel();
-        uint32_t value = 0;
-        std::memcpy(&value, at, back->BytesPerPixel());
-        return value;
-    }
-
     std::vector<uint32_t> Row(int32_t y)
     {
         std::vector<uint32_t> row;
@@ -77,13 +35,6 @@ protected:
         }
         return all;
     }
-
-    TStepClock Clock;
-    TTempFolder Folder;
-    THeadlessWindow Window;
-    std::unique_ptr<TDDrawObj> Display;
-    std::unique_ptr<TGameObj> World;
-    std::string SavedFont;
 };
 
 class TextSlotTest : public WorldTextTest {};

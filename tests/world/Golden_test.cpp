@@ -6,25 +6,19 @@
 #include "Ddrawobj.h"
 #include "Globals.h"
 #include "platform/Bitmap.h"
-#include "platform/Clock.h"
 #include "platform/Surface.h"
-#include "platform/Window.h"
 #include "support/Bmpfile.h"
 #include "support/Png.h"
-#include "support/Stepclock.h"
-#include "support/Tempfolder.h"
+#include "support/Worlddisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
 
 // FNV-1a over the frame's 16-bit pixels, low byte first.
 uint64_t FrameChecksum(const TSurface& back)
@@ -76,32 +70,12 @@ std::string TestFont()
     return BmpFile(rows);
 }
 
-class GoldenTest : public ::testing::Test {
+class GoldenTest : public TWorldDisplayTest {
 protected:
-    void SetUp() override
+    GoldenTest()
     {
-        Clock.PerTick = 1;
-        SetClockSource(&Clock);
-        SavedFont = FontPath;
         Folder.Write("font.bmp", TestFont());
-        FontPath = Folder.File("font.bmp");
-        Window.ClientWidth = 512;
-        Window.ClientHeight = 384;
-        Display.reset(new TDDrawObj);
-        ASSERT_EQ(Display->Initialize(&Window, 512, 384, WindowSetting), "Success");
-        World.reset(new TGameObj);
-        DDraw = Display.get();
-        GameObj = World.get();
-    }
-
-    void TearDown() override
-    {
-        GameObj = nullptr;
-        DDraw = nullptr;
-        World.reset();
-        Display.reset();
-        FontPath = SavedFont;
-        SetClockSource(nullptr);
+        FontFile = Folder.File("font.bmp");
     }
 
     template <typename TPaint>
@@ -120,13 +94,6 @@ protected:
         }
         return Display->AddBitmap(bitmap);
     }
-
-    TStepClock Clock;
-    TTempFolder Folder;
-    THeadlessWindow Window;
-    std::unique_ptr<TDDrawObj> Display;
-    std::unique_ptr<TGameObj> World;
-    std::string SavedFont;
 };
 
 TEST_F(GoldenTest, SceneOfEveryKindOfDrawingHasItsChecksum)
