@@ -3,6 +3,16 @@
 #include "Globals.h"
 #include "Mymath.h"
 
+TPlayerBase* (*NewCharacter)(int32_t id) = nullptr;
+
+TPlayerBase::TPlayerBase()
+{
+    // The balloon 15 px right of and 32 px above the body.
+    BalloonSide = 0;
+    BalloonDX = 1920;
+    BalloonDY = -4096;
+}
+
 int32_t TPlayerBase::TargetSprite()
 {
     TPlayerBase* one = Players[0];
@@ -16,4 +26,12 @@ int32_t TPlayerBase::TargetSprite()
     if (two->Hp <= 0)
         return one->MainSprite;
     return Players[GameRandom() % 2]->MainSprite;
+}
+
+int32_t TPlayerBase::LevelForCrystals(int32_t crystals)
+{
+    int32_t level = 0;
+    for (int32_t threshold : ShotLevelThreshold)
+        level += crystals >= threshold;
+    return level;
 }

@@ -2,16 +2,60 @@
 #pragma once
 #include <cstdint>
 
+#include "Actor.h"
 #include "Gameobj.h"
 
+struct TKeyBlock;
+class TPlayerBase;
+
+// The crystal totals at which the shot level becomes 1 .. 5.
+inline constexpr int32_t ShotLevelThreshold[5] = {10, 40, 102, 184, 270};
+
+// Records of the shot groups 8 + 8p .. 15 + 8p by character; 0 leaves a group unreserved.
+inline constexpr int32_t ShotGroupSizes[7][8] = {
+    {8, 8, 5, 5, 5, 5, 4, 4},
+    {13, 12, 12, 0, 0, 0, 0, 9},
+    {8, 8, 8, 8, 7, 0, 0, 6},
+    {5, 0, 0, 0, 0, 0, 0, 6},
+    {8, 3, 2, 0, 0, 0, 0, 7},
+    {8, 8, 8, 8, 8, 24, 0, 7},
+    {6, 4, 4, 4, 4, 4, 4, 7},
+};
+
+// Makes the player object of a character id 0..6 (the stage's dialogue cast); null while no
+// character is linked in for the id.
+extern TPlayerBase* (*NewCharacter)(int32_t id);
+
 // One object per player for the whole game, so score, hit points and crystals carry over stages.
-class TPlayerBase {
+class TPlayerBase : public TActor {
 public:
-    virtual ~TPlayerBase() = default;
+    TPlayerBase();
+    ~TPlayerBase() override = default;
+
+    int32_t GetSpriteIndex() override { return MainSprite; }
+    int32_t GetCharacterId() override { return CharacterId; }
+
+    // What the stage asks of a player each stage and each frame; the characters give the play.
+    virtual void AllocShotGroups() = 0;
+    // full: a playing player; otherwise a dialogue cast member.
+    virtual void LoadGraphics(bool full) = 0;
+    virtual void Spawn() = 0;
+    virtual void ResetForStage() = 0;
+    virtual void SpawnForTalk() = 0;
+    virtual void RemoveSprites() = 0;
+    virtual void EnterStep() = 0;
+    virtual void FallStep() = 0;
+    virtual void UpdateParts() = 0;
+    virtual void Update(TKeyBlock& held, TKeyBlock& pressed) = 0;
+    virtual void UpdateFairy() = 0;
+    // A cast member's frame; true once it has left.
+    virtual bool CastStep() = 0;
 
     // The body record enemies aim at; in a two-player game with both alive it draws from the
     // game generator, so that replays repeat the choice.
     static int32_t TargetSprite();
+    // The shot level a crystal count gives: the thresholds it reaches or passes.
+    static int32_t LevelForCrystals(int32_t crystals);
 
     TSpriteData Template[20];
     int8_t CharacterId = 0;

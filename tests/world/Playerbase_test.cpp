@@ -3,6 +3,7 @@
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Mymath.h"
+#include "support/Testplayer.h"
 #include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,13 @@ protected:
         CurrentPlayer = &Two;
     }
 
-    TPlayerBase One;
-    TPlayerBase Two;
+    TTestPlayer One;
+    TTestPlayer Two;
 };
 
 TEST_F(PlayerbaseTest, StartsWithNineHitPointsAndNoScore)
 {
-    TPlayerBase p;
+    TTestPlayer p;
     EXPECT_EQ(p.Hp, 9);
     EXPECT_EQ(p.Score, 0);
     EXPECT_EQ(p.Crystals, 0);

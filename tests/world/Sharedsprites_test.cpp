@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "Mymath.h"
 #include "Playerbase.h"
+#include "support/Testplayer.h"
 #include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ protected:
     TSprEnShotA ShotA;
     TSprEnShotB ShotB;
     TSprEnShotExp Exp;
-    TPlayerBase Player[2];
+    TTestPlayer Player[2];
 };
 
 TEST_F(SharedspritesTest, ParticleFadesOutOnItsThirtyThirdMove)
