@@ -1,0 +1,47 @@
+// The base of the stage bosses: a dialogue actor that is also the behaviour of its own body
+// record, with the fight timer, the hit-point bar, the result panel and its bonuses.
+#pragma once
+#include <cstdint>
+
+#include "Actor.h"
+#include "Enemybase.h"
+
+class TEnemyBoss : public TActor, public TEnemyBase {
+public:
+    TEnemyBoss();
+    ~TEnemyBoss() override = default;
+
+    int32_t GetSpriteIndex() override { return BodySprite; }
+    // The boss speaker of dialogue scripts.
+    int32_t GetCharacterId() override { return 99; }
+    // The end of the result panel: each boss starts the stage-clear transition.
+    virtual void Finish() {}
+    // Reset before the stage: each boss calls ResetBoss and fills its templates.
+    virtual void Init() {}
+    virtual void LoadGraphics() {}
+    // Creates the body and parts at (x, y) in 1/128 px.
+    virtual void Appear(int32_t x, int32_t y) {}
+
+    void ResetBoss();
+    int32_t TimeBonus(int32_t i) const;
+    int32_t LifeBonus(int32_t i) const;
+    // Once per frame while BodySprite is not 0, drawn or not: the result panel pays the bonuses.
+    void DrawHud();
+    // A player in play pressed Shot while the body is beaten.
+    void ResultButton();
+    // First thing in every boss's Die: bullets, other records marked for clearing and pickups
+    // turn into sparks.
+    void ClearBullets();
+    // Every frame of state 99.
+    void DefeatEffects();
+
+    int32_t BodySprite = 0;     // 0 before Appear
+    int32_t State = 0;          // 0 entering, 1 waiting for the dialogue, 2 (3) fighting, 99 beaten, 100 leaving
+    int32_t FightTime = 0;      // frames while the body's Hp > 0, from the start of the fight
+    int32_t MaxHp = 0;          // the body's Hp when the fight started; 0 before (no HUD)
+    int32_t ResultCount = 0;    // result panel, 0..91
+    int32_t ParTime = 0;        // frames
+    int32_t Phase = 0;
+    int32_t PhaseTime = 0;
+    int32_t Killer = 0;         // index of the player credited with the defeat
+};
