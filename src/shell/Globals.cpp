@@ -11,3 +11,4 @@ TReplay* Replay = nullptr;
 TPlayerBase* Players[2] = {nullptr, nullptr};
 TPlayerBase* CurrentPlayer = nullptr;
 TSession* NetSession = nullptr;
+bool NetHost = false;

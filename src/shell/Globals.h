@@ -25,3 +25,5 @@ extern TPlayerBase* Players[2];
 extern TPlayerBase* CurrentPlayer;
 // The session the lock-step talks to; null without network play.
 extern TSession* NetSession;
+// This machine opened the session: its input plays player 2.
+extern bool NetHost;
