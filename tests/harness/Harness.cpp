@@ -1,0 +1,236 @@
+#include "harness/Harness.h"
+
+#include "Ddrawobj.h"
+#include "Gameobj.h"
+#include "Globals.h"
+#include "Keyinputex.h"
+#include "Mymath.h"
+#include "Replay.h"
+#include "Tsstagebase.h"
+#include "support/Png.h"
+#include "support/Testplayer.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+struct TButtonName {
+    const char* Name;
+    int Button;
+    int Key;
+};
+const TButtonName ButtonNames[] = {
+    {"up", kbUp, kcKeyUp}, {"down", kbDown, kcKeyDown}, {"left", kbLeft, kcKeyLeft},
+    {"right", kbRight, kcKeyRight}, {"shot", kbShot, kcKeyShot}, {"charge", kbCharge, kcKeyCharge},
+    {"crystal", kbCrystal, kcKeyCrystal}, {"disguise", kbDisguise, kcKeyDisguise}, {"pause", kbPause, kcKeyPause},
+};
+
+// Player 2 gets keys of its own, none of player 1's defaults, so a script can tell them apart.
+const int32_t SecondPlayerKeys[] = {'I', 'K', 'J', 'L', 'U', 'O', 'N', 'M', 'P'};
+
+const TDisplaySetting WindowSetting = {1, 0, 0, 640, 480, 16};
+
+bool ParseFrame(const std::string& text, int32_t& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+bool TInputScript::Parse(const std::string& text, std::string& error)
+{
+    Spans.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int32_t number = 0;
+    while (std::getline(lines, line)) {
+        number++;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string range;
+        if (!(words >> range))
+            continue;
+        TSpan span = {0, 0, 0, 0};
+        const size_t dash = range.find('-');
+        const bool ok = dash == std::string::npos
+                            ? ParseFrame(range, span.From) && ParseFrame(range, span.To)
+                            : ParseFrame(range.substr(0, dash), span.From) && ParseFrame(range.substr(dash + 1), span.To);
+        if (!ok || span.To < span.From) {
+            error = "line " + std::to_string(number) + ": bad frame range \"" + range + "\"";
+            return false;
+        }
+        std::string word;
+        while (words >> word) {
+            if (word == "p1" || word == "p2") {
+                span.Player = word == "p1" ? 0 : 1;
+                continue;
+            }
+            bool known = false;
+            for (const TButtonName& b : ButtonNames) {
+                if (word == b.Name) {
+                    span.Buttons |= 1u << b.Button;
+                    known = true;
+                }
+            }
+            if (!known) {
+                error = "line " + std::to_string(number) + ": unknown button \"" + word + "\"";
+                return false;
+            }
+        }
+        Spans.push_back(span);
+    }
+    return true;
+}
+
+uint32_t TInputScript::Buttons(int32_t frame, int32_t player) const
+{
+    uint32_t buttons = 0;
+    for (const TSpan& s : Spans)
+        if (s.Player == player && frame >= s.From && frame <= s.To)
+            buttons |= s.Buttons;
+    return buttons;
+}
+
+THarness::THarness(const std::string& key, const std::string& timetable, const std::string& gameFolder)
+{
+    char pattern[] = "/tmp/lmv_harness_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    Folder = made ? made : "";
+    char* here = getcwd(nullptr, 0);
+    SavedFolder = here ? here : ".";
+    free(here);
+    if (!Folder.empty()) {
+        std::filesystem::create_directory(Folder + "/data");
+        std::ofstream(Folder + "/data/enc_" + key + ".txt") << timetable;
+        std::error_code error;
+        if (!gameFolder.empty())
+            std::filesystem::create_directory_symlink(gameFolder + "/bmp", Folder + "/bmp", error);
+        if (chdir(Folder.c_str()) != 0)
+            Folder.clear();
+    }
+
+    SetClockSource(&Clock);
+    SetInputSource(&Input);
+    Window.ClientWidth = 512;
+    Window.ClientHeight = 384;
+    Display.reset(new TDDrawObj);
+    Display->Initialize(&Window, 512, 384, WindowSetting);
+    World.reset(new TGameObj);
+    Reader1.reset(new TKeyInputEx);
+    Reader2.reset(new TKeyInputEx);
+    Reader1->Init(0);
+    Reader2->Init(1);
+    for (int i = 0; i < 9; i++)
+        Reader2->Config[kcKeyUp + i] = SecondPlayerKeys[i];
+    Recorder.reset(new TReplay);
+    DDraw = Display.get();
+    GameObj = World.get();
+    KeyInput1 = Reader1.get();
+    KeyInput2 = Reader2.get();
+    Replay = Recorder.get();
+}
+
+THarness::~THarness()
+{
+    Players[0] = Players[1] = nullptr;
+    CurrentPlayer = nullptr;
+    Replay = nullptr;
+    KeyInput1 = KeyInput2 = nullptr;
+    GameObj = nullptr;
+    DDraw = nullptr;
+    SetInputSource(nullptr);
+    SetClockSource(nullptr);
+    if (!Folder.empty()) {
+        if (chdir(SavedFolder.c_str()) == 0) {
+            std::error_code error;
+            std::filesystem::remove_all(Folder, error);
+        }
+    }
+}
+
+void THarness::StartGame(const THarnessConfig& config)
+{
+    // The effects' random table and its read position start alike in every run.
+    MyMath.Seed(1);
+    TMyMath::Index = 0;
+    Clock.Now = config.ClockStart;
+    World->BG = config.BG;
+    Recorder->Playback = config.Playback;
+    Recorder->Stopped = false;
+
+    TReplayHeader header;
+    header.Players = uint8_t(config.Players == 2 ? 2 : 1);
+    header.Characters = uint8_t((config.Characters[0] & 15) | (config.Characters[1] & 15) << 4);
+    header.Difficulty = uint8_t(config.Difficulty);
+    header.FirstStage = uint8_t(config.StageNo - 1);
+    TReplayStageRecord start;
+    Recorder->BeginGame(header, start);
+
+    World->PlayerCount = header.Players;
+    World->Difficulty = int8_t(header.Difficulty);
+    for (int32_t i = 0; i < 2; i++) {
+        Player[i].reset();
+        Players[i] = nullptr;
+    }
+    for (int32_t i = 0; i < header.Players; i++) {
+        Player[i].reset(new TTestPlayer);
+        Player[i]->CharacterId = int8_t((header.Characters >> (4 * i)) & 15);
+        Player[i]->PlayerNo = i;
+        Player[i]->Difficulty = int8_t(header.Difficulty);
+        Player[i]->Crystals = start.Items[i];
+        Players[i] = Player[i].get();
+    }
+    CurrentPlayer = Players[0];
+}
+
+void THarness::PressButtons(const TInputScript& script, int32_t frame)
+{
+    TKeyInputEx* readers[2] = {Reader1.get(), Reader2.get()};
+    for (int32_t p = 0; p < 2; p++) {
+        const uint32_t buttons = script.Buttons(frame, p);
+        for (const TButtonName& b : ButtonNames)
+            Input.SetKey(readers[p]->Config[b.Key], (buttons >> b.Button) & 1);
+    }
+}
+
+int32_t THarness::Run(const THarnessConfig& config, TSStageBase* stage, const TInputScript& script,
+    const std::function<void(int32_t frame, int32_t result, TSStageBase& stage)>& each)
+{
+    StartGame(config);
+    stage->Window = &Window;
+    stage->Init(config.StageNo);
+    int32_t result = 0;
+    for (int32_t frame = 1; frame <= config.Frames; frame++) {
+        PressButtons(script, frame);
+        // 60 frames a second on the fake clock: 17, 17, 16 ms.
+        Clock.Advance(frame % 3 == 0 ? 16 : 17);
+        result = stage->Run(&Window);
+        if (each)
+            each(frame, result, *stage);
+        if (result == 2 || result == -1)
+            break;
+    }
+    return result;
+}
+
+bool THarness::WriteShownFrame(const std::string& path)
+{
+    const TShownPicture& shown = Window.Display.LastShown();
+    return WritePng(path, shown.Width, shown.Height, shown.Pixels);
+}

@@ -1,0 +1,122 @@
+// stagerun: runs the test stage headless and prints, per frame asked for, the frame, the stage's
+// result and the state hash; writes chosen frames as PNG files. For developers comparing runs.
+//
+//   stagerun [--frames N] [--clock MS] [--difficulty D] [--players P] [--stage S] [--bg B]
+//            [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]
+#include "harness/Harness.h"
+#include "harness/Teststage.h"
+
+#include "Statehash.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int Usage(const char* message)
+{
+    std::fprintf(stderr, "stagerun: %s\n", message);
+    std::fprintf(stderr, "usage: stagerun [--frames N] [--clock MS] [--difficulty D] [--players P] [--stage S] "
+                         "[--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] "
+                         "[--data GAMEFOLDER]\n");
+    return 2;
+}
+
+bool Number(const char* text, int32_t low, int32_t high, int32_t& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || end == text || v < low || v > high)
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    THarnessConfig config;
+    std::string scriptText;
+    std::string dataFolder;
+    int32_t every = 1;
+    bool playback = false;
+    std::map<int32_t, std::string> pngs;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        int32_t v = 0;
+        if (arg == "--playback") {
+            playback = true;
+        } else if (!hasValue) {
+            return Usage(("missing value after " + arg).c_str());
+        } else if (arg == "--frames" && Number(argv[++i], 1, 1000000, v)) {
+            config.Frames = v;
+        } else if (arg == "--clock" && Number(argv[++i], 0, 2000000000, v)) {
+            config.ClockStart = uint32_t(v);
+        } else if (arg == "--difficulty" && Number(argv[++i], 0, 2, v)) {
+            config.Difficulty = v;
+        } else if (arg == "--players" && Number(argv[++i], 1, 2, v)) {
+            config.Players = v;
+        } else if (arg == "--stage" && Number(argv[++i], 1, 6, v)) {
+            config.StageNo = v;
+        } else if (arg == "--bg" && Number(argv[++i], 0, 2, v)) {
+            config.BG = v;
+        } else if (arg == "--every" && Number(argv[++i], 1, 1000000, v)) {
+            every = v;
+        } else if (arg == "--script") {
+            std::ifstream in(argv[++i]);
+            if (!in)
+                return Usage("cannot read the script");
+            std::stringstream text;
+            text << in.rdbuf();
+            scriptText = text.str();
+        } else if (arg == "--png") {
+            const std::string spec = argv[++i];
+            const size_t colon = spec.find(':');
+            if (colon == std::string::npos || !Number(spec.substr(0, colon).c_str(), 1, 1000000, v))
+                return Usage("--png wants FRAME:PATH");
+            pngs[v] = spec.substr(colon + 1);
+        } else if (arg == "--data") {
+            dataFolder = argv[++i];
+        } else {
+            return Usage(("bad argument " + arg).c_str());
+        }
+    }
+
+    TInputScript script;
+    std::string error;
+    if (!script.Parse(scriptText, error))
+        return Usage(error.c_str());
+
+    // Paths of the PNG files stay where the caller meant them, though the run changes folder.
+    char* here = realpath(".", nullptr);
+    const std::string caller = here ? here : ".";
+    std::free(here);
+
+    THarness harness("Test", TTestStage::Timetable, dataFolder);
+    auto report = [&](int32_t frame, int32_t result, TSStageBase& stage) {
+        if (frame % every == 0 || result == 2 || result == -1)
+            std::printf("%d %d %016" PRIx64 "\n", frame, result, WorldStateHash(&stage));
+        const auto png = pngs.find(frame);
+        if (png != pngs.end()) {
+            const std::string path = png->second[0] == '/' ? png->second : caller + "/" + png->second;
+            if (!harness.WriteShownFrame(path))
+                std::fprintf(stderr, "stagerun: cannot write %s\n", path.c_str());
+        }
+    };
+    TTestStage recorded;
+    harness.Run(config, &recorded, script, report);
+    if (playback) {
+        std::printf("playback\n");
+        config.Playback = true;
+        TTestStage played;
+        harness.Run(config, &played, TInputScript(), report);
+    }
+    return 0;
+}
