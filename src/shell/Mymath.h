@@ -34,6 +34,24 @@ void GameSeed(uint32_t s);
 int32_t GameRandom();
 uint64_t GameRandomState();
 
+// Record fields carry whatever the game wrote into them: sums wrap as 32-bit integers do
+// instead of overflowing.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// Toward zero; a value beyond int32 is held at its end instead of being undefined, NaN gives 0.
+inline int32_t Trunc32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // The original runtime turned atan2(0, 0) into 0.0 whatever the signs of the zeros.
 double Atan2(double y, double x);
 

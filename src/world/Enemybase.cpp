@@ -82,34 +82,6 @@ const int32_t CatMuzzle = 50 * Px;
 
 const double BulletSpeed = 3;
 
-// Records carry whatever their behaviours wrote; wrap instead of overflowing.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) - uint32_t(b));
-}
-
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) * uint32_t(b));
-}
-
-// Toward zero; a value beyond int32 is held at its end instead of being undefined.
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // An arithmetic shift right by 7 without shifting a negative value: it rounds toward minus
 // infinity, and replays depend on that.
 int32_t Shift7(int64_t v)
@@ -118,24 +90,11 @@ int32_t Shift7(int64_t v)
     return int32_t(uint32_t(uint64_t(q)));
 }
 
-TSpriteData* Record(int32_t index)
-{
-    if (!GameObj || index < 0 || index >= SentinelIndex)
-        return nullptr;
-    return &GameObj->Sprites[index];
-}
-
 // Null when the group is full: the caller then skips that sprite.
 TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
 {
     int32_t i = GameObj->CreateSprite(&source, group, x, y);
     return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-void PlaySound(int32_t slot)
-{
-    if (DSound)
-        DSound->Play(slot);
 }
 
 int32_t CreditedDifficulty()
@@ -165,8 +124,8 @@ void Revenge(int32_t x, int32_t y, double speed)
     if (!bullet)
         return;
     TMyPoint u = MyMath.Normalize(WrapSub(body->X, x), WrapSub(body->Y, y));
-    bullet->VX = Trunc(u.x * speed);
-    bullet->VY = Trunc(u.y * speed);
+    bullet->VX = Trunc32(u.x * speed);
+    bullet->VY = Trunc32(u.y * speed);
 }
 
 // A point of the hit box span from left to right, drawn from the game generator; a span of
@@ -185,8 +144,8 @@ void Bullet(const TSpriteData& shape, int32_t x, int32_t y, double angle, double
     TSpriteData* bullet = Create(shape, BulletGroup, x, y);
     if (!bullet)
         return;
-    bullet->VX = Trunc(std::cos(angle) * speed * Px);
-    bullet->VY = Trunc(std::sin(angle) * speed * Px);
+    bullet->VX = Trunc32(std::cos(angle) * speed * Px);
+    bullet->VY = Trunc32(std::sin(angle) * speed * Px);
 }
 
 // The spline at t, in 1/128 px.
@@ -231,7 +190,7 @@ void TEnemyBase::OnHit(int32_t e, int32_t s)
     spark->Work4 = -10;
     spark->VX = MyMath.Random(256) - 8 * u.x - 128;
     spark->VY = MyMath.Random(256) - 8 * u.y - 128;
-    spark->Frame = Trunc((Atan2(spark->VY, spark->VX) + Pi) / (Pi / 16)) & 31;
+    spark->Frame = Trunc32((Atan2(spark->VY, spark->VX) + Pi) / (Pi / 16)) & 31;
 }
 
 void TEnemyBase::Sparks(int32_t index)

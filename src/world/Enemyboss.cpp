@@ -48,13 +48,6 @@ const uint8_t PlayerGlyph = 0xB1;
 
 const int32_t DefeatArea = 64;
 
-TSpriteData* Record(int32_t index)
-{
-    if (!GameObj || index < 0 || index >= SentinelIndex)
-        return nullptr;
-    return &GameObj->Sprites[index];
-}
-
 // Null when the group is full: the caller then skips that sprite.
 TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
 {
@@ -62,31 +55,9 @@ TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t
     return i > 0 ? &GameObj->Sprites[i] : nullptr;
 }
 
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-
-// Toward zero; a value beyond int32 is held at its end instead of being undefined.
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 int32_t Clamp32(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
-
-TPlayerBase* PlayerOf(int32_t i)
-{
-    return i == 0 || i == 1 ? Players[i] : nullptr;
 }
 
 bool Alive(int32_t i)
@@ -132,7 +103,7 @@ int32_t TEnemyBoss::TimeBonus(int32_t i) const
     // 100000 at or under par, falling along a quarter sine to 0 at par + 3600 frames.
     int64_t bonus = 0;
     if (over <= BonusFalloff)
-        bonus = int64_t(Trunc(FullTimeBonus - std::sin(double(over) / BonusFalloff * (Pi / 2)) * FullTimeBonus)) * 100;
+        bonus = int64_t(Trunc32(FullTimeBonus - std::sin(double(over) / BonusFalloff * (Pi / 2)) * FullTimeBonus)) * 100;
 
     int64_t under = int64_t(ParTime) - FightTime;
     if (under > 0)
@@ -168,7 +139,7 @@ void TEnemyBoss::DrawHud()
     bool growing = FightTime >= 0 && FightTime < GrowFrames;
     double grow = std::sin(FightTime * Pi / 120);
 
-    int32_t full = growing ? Trunc(grow * BarLength) : BarLength;
+    int32_t full = growing ? Trunc32(grow * BarLength) : BarLength;
     int32_t length = Clamp32(int64_t(full) * body->Hp / MaxHp);
     if (display && length > 0) {
         int32_t c = FightTime & 31;
@@ -183,7 +154,7 @@ void TEnemyBoss::DrawHud()
         if (display) {
             char line[48];
             std::snprintf(line, sizeof line, "time%s", t);
-            int32_t x = growing ? Trunc(512 - grow * TimeSlide) : TimeTextX;
+            int32_t x = growing ? Trunc32(512 - grow * TimeSlide) : TimeTextX;
             display->DrawText(line, x, TimeTextY);
         }
         return;
@@ -204,16 +175,16 @@ void TEnemyBoss::DrawHud()
     for (int32_t i = 0; i < PanelPlayers(); i++) {
         int32_t cx = PanelPlayers() == 1 ? 256 : 128 + 256 * i;
         // Player 1's panel comes in from the left, player 2's from the right; the lines lag.
-        int32_t off = Trunc((PanelSlide - PanelSlide * std::sin(c2 * Pi / 180)) * (2 * i - 1));
+        int32_t off = Trunc32((PanelSlide - PanelSlide * std::sin(c2 * Pi / 180)) * (2 * i - 1));
         char line[48];
         std::snprintf(line, sizeof line, "%cp result", PlayerGlyph + i);
         display->DrawText(line, cx + off - 54, TitleY);
         std::snprintf(line, sizeof line, "TIME      %s", t);
-        display->DrawText(line, Trunc(cx - 104 + off * 0.85), TimeLineY);
+        display->DrawText(line, Trunc32(cx - 104 + off * 0.85), TimeLineY);
         std::snprintf(line, sizeof line, "TIME BONUS:%06d", TimeBonus(i));
-        display->DrawText(line, Trunc(cx - 104 + off * 0.7), TimeBonusY);
+        display->DrawText(line, Trunc32(cx - 104 + off * 0.7), TimeBonusY);
         std::snprintf(line, sizeof line, "LIFE BONUS:%06d", LifeBonus(i));
-        display->DrawText(line, Trunc(cx - 104 + off * 0.55), LifeBonusY);
+        display->DrawText(line, Trunc32(cx - 104 + off * 0.55), LifeBonusY);
     }
     if (EasyGame())
         display->DrawText("EASY MODE IS NO BONUS", 270 - 3 * c2 + 130, EasyTextY);

@@ -32,12 +32,6 @@ int32_t Pixels(int64_t value)
     return int32_t(q);
 }
 
-// Records carry whatever their behaviours wrote; wrap instead of overflowing.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-
 bool IsPlainMode(uint8_t mode)
 {
     return mode <= 9 || (mode >= 11 && mode <= 13);

@@ -87,56 +87,10 @@ const int32_t RingEnd = 46;
 const double RingRadiusX = 30;
 const double RingRadiusY = 80;
 
-// Records carry whatever their behaviours wrote; wrap instead of overflowing.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) - uint32_t(b));
-}
-
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) * uint32_t(b));
-}
-
-// Toward zero; a value beyond int32 is held at its end instead of being undefined.
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-TSpriteData* Record(int32_t index)
-{
-    if (!GameObj || index < 0 || index >= SentinelIndex)
-        return nullptr;
-    return &GameObj->Sprites[index];
-}
-
-TPlayerBase* PlayerOf(int32_t n)
-{
-    return n == 0 || n == 1 ? Players[n] : nullptr;
-}
-
 // The body record of player p, or null without one.
 const TSpriteData* BodyOf(const TPlayerBase* p)
 {
     return p ? Record(p->MainSprite) : nullptr;
-}
-
-void PlaySound(int32_t slot)
-{
-    if (DSound)
-        DSound->Play(slot);
 }
 
 // The new record, or the scratch record 0 when the group is full: writing into it is harmless.
@@ -147,14 +101,14 @@ TSpriteData& Create(const TSpriteData& source, int32_t group, int32_t x, int32_t
 
 void SetSpeed(TSpriteData& s, float angle, double speed)
 {
-    s.VX = Trunc(std::cos(double(angle)) * speed * Px);
-    s.VY = Trunc(std::sin(double(angle)) * speed * Px);
+    s.VX = Trunc32(std::cos(double(angle)) * speed * Px);
+    s.VY = Trunc32(std::sin(double(angle)) * speed * Px);
 }
 
 // The direction frame of a 32-frame bullet picture.
 int32_t DirectionFrame(float angle)
 {
-    return Trunc(double(angle) / double(TwoPi) * 32) & 31;
+    return Trunc32(double(angle) / double(TwoPi) * 32) & 31;
 }
 
 TSpriteData& Shot(const TSpriteData& source, int32_t group, const TSpriteData& at, float angle, double speed)
@@ -282,8 +236,8 @@ void TSprParticle::Move(int32_t index)
     TSpriteData& s = *self;
 
     s.Param = WrapAdd(s.Param, s.Work4);
-    s.VX = Trunc(s.VX * ParticleDrag);
-    s.VY = Trunc(s.VY * ParticleDrag);
+    s.VX = Trunc32(s.VX * ParticleDrag);
+    s.VY = Trunc32(s.VY * ParticleDrag);
     if (s.Param < 0)
         GameObj->ReleaseSprite(index);
 }
@@ -295,8 +249,8 @@ void TSprParticleO::Move(int32_t index)
         return;
     TSpriteData& s = *self;
 
-    s.VX = Trunc(s.VX * RingParticleDrag);
-    s.VY = Trunc(s.VY * RingParticleDrag);
+    s.VX = Trunc32(s.VX * RingParticleDrag);
+    s.VY = Trunc32(s.VY * RingParticleDrag);
     if (s.Age > 20 || s.Age % 4 == 0)
         s.Frame = WrapAdd(s.Frame, 1);
     s.Frame &= 15;
@@ -371,8 +325,8 @@ void TSprEnShotH::Move(int32_t index)
 
     // Replays depend on the pull and its complement being single precision.
     const float keep = 1.0f - HomingPull;
-    s.VX = Trunc(s.VX * double(keep) + d.x * double(k) * double(HomingPull));
-    s.VY = Trunc(s.VY * double(keep) + d.y * double(k) * double(HomingPull));
+    s.VX = Trunc32(s.VX * double(keep) + d.x * double(k) * double(HomingPull));
+    s.VY = Trunc32(s.VY * double(keep) + d.y * double(k) * double(HomingPull));
 
     if (GameObj->IsOffScreen(index) && s.Age > HomingLifetime)
         GameObj->ReleaseSprite(index);
@@ -471,8 +425,8 @@ void TSprEnShotO::Move(int32_t index)
         if (s.Age < CurveFrames) {
             float e = float(Atan2(s.VY, s.VX));
             float angle = float(e + s.Work4 * 0.01 * Pi / 100);
-            s.VX = Trunc(std::cos(double(angle)) * s.Work3);
-            s.VY = Trunc(std::sin(double(angle)) * s.Work3);
+            s.VX = Trunc32(std::cos(double(angle)) * s.Work3);
+            s.VY = Trunc32(std::sin(double(angle)) * s.Work3);
         }
 
         // Harmless while it leaves its shooter.
@@ -499,7 +453,7 @@ void TSprCloud::Move(int32_t index)
 
     // Real division: an integer one would divide by zero below 128.
     if (s.Work2 > 0)
-        s.X = Trunc(s.X + GameObj->ScrollX / (s.Work2 / 128.0));
+        s.X = Trunc32(s.X + GameObj->ScrollX / (s.Work2 / 128.0));
 
     if (GameObj->IsOffScreen(index)) {
         int32_t width = DDraw ? DDraw->SlotWidth(s.Image) : 0;
@@ -532,7 +486,7 @@ void TSprLaser::Move(int32_t index)
         width = LaserWidth;
     else
         width = (LaserEnd - int64_t(s.Age)) * LaserWidth / 20;
-    int32_t d = Trunc(double(width));
+    int32_t d = Trunc32(double(width));
     if (line)
         line->Width = d;
 
@@ -628,7 +582,7 @@ void TSprLevelUp::Move(int32_t index)
     const TSpriteData* body = BodyOf(player);
     if (owner && body) {
         float e = float(std::sin(s.Age * Pi / 90));
-        int32_t param = Trunc((1 - double(e)) * 256);
+        int32_t param = Trunc32((1 - double(e)) * 256);
         for (int i = 0; i < SparkleCount; i++) {
             int32_t k = Sparkle[i];
             if (k <= 0 || k >= SentinelIndex || GameObj->SlotSerial[k] != SparkleSerial[i])
@@ -636,8 +590,8 @@ void TSprLevelUp::Move(int32_t index)
             TSpriteData& p = GameObj->Sprites[k];
             float h = float(double(TwoPi) * i / SparkleCount + s.Age * Pi / 45);
             p.Param = param;
-            p.X = WrapAdd(body->X, Trunc(double(e) * std::cos(double(h)) * RingRadiusX * Px));
-            p.Y = WrapAdd(body->Y, Trunc(double(e) * std::sin(double(h)) * RingRadiusY * Px));
+            p.X = WrapAdd(body->X, Trunc32(double(e) * std::cos(double(h)) * RingRadiusX * Px));
+            p.Y = WrapAdd(body->Y, Trunc32(double(e) * std::sin(double(h)) * RingRadiusY * Px));
             p.Frame = (p.Age >> 1) & 15;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Dsoundobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Mymath.h"
@@ -95,4 +96,22 @@ bool TSpriteBase::HitTestRound(int32_t a, int32_t b) const
             return false;
     }
     return true;
+}
+
+TSpriteData* Record(int32_t index)
+{
+    if (!GameObj || index < 0 || index >= SentinelIndex)
+        return nullptr;
+    return &GameObj->Sprites[index];
+}
+
+TPlayerBase* PlayerOf(int32_t n)
+{
+    return n == 0 || n == 1 ? Players[n] : nullptr;
+}
+
+void PlaySound(int32_t slot)
+{
+    if (DSound)
+        DSound->Play(slot);
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+struct TSpriteData;
+class TPlayerBase;
+
 // Behaviours hold no per-sprite state: one object serves every record that points to it.
 class TSpriteBase {
 public:
@@ -15,3 +18,11 @@ public:
     // Record a is a circle of radius HitRight around its position.
     bool HitTestRound(int32_t a, int32_t b) const;
 };
+
+// What behaviours share. The world's record at index (record 0 is the scratch record), null
+// outside the records or without a world.
+TSpriteData* Record(int32_t index);
+// Players[n], null for another n or a missing player.
+TPlayerBase* PlayerOf(int32_t n);
+// Nothing without sound effects.
+void PlaySound(int32_t slot);

@@ -51,7 +51,8 @@ int32_t PlayerCount()
     return GameObj->PlayerCount == 2 && Players[1] ? 2 : 1;
 }
 
-TSpriteData* Record(int32_t index)
+// The record a field names; 0 names none.
+TSpriteData* LiveRecord(int32_t index)
 {
     if (!GameObj || index <= 0 || index >= SentinelIndex)
         return nullptr;
@@ -417,7 +418,7 @@ void TSStageBase::MovePlayers()
             continue;
         }
         if (player->State == DefeatedState) {
-            const TSpriteData* body = Record(player->MainSprite);
+            const TSpriteData* body = LiveRecord(player->MainSprite);
             if (body && body->Y < FallEndY)
                 player->FallStep();
             else
@@ -429,7 +430,7 @@ void TSStageBase::MovePlayers()
             continue;
         }
 
-        const TSpriteData* bossBody = Boss ? Record(Boss->BodySprite) : nullptr;
+        const TSpriteData* bossBody = Boss ? LiveRecord(Boss->BodySprite) : nullptr;
         if (bossBody && bossBody->Hp <= 0) {
             if (Replay)
                 Replay->SetStopped(true);
@@ -518,8 +519,8 @@ void TSStageBase::MoveSprites()
 
 void TSStageBase::UpdateBackground()
 {
-    TSpriteData* first = Record(BgTile[0]);
-    TSpriteData* second = Record(BgTile[1]);
+    TSpriteData* first = LiveRecord(BgTile[0]);
+    TSpriteData* second = LiveRecord(BgTile[1]);
     if (BgTile[0] == 0 && BgTile[1] == 0) {
         if (DDraw)
             DDraw->Clear(uint16_t(ClearColor));
