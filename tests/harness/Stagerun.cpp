@@ -1,8 +1,8 @@
 // stagerun: runs the test stage headless and prints, per frame asked for, the frame, the stage's
 // result and the state hash; writes chosen frames as PNG files. For developers comparing runs.
 //
-//   stagerun [--frames N] [--clock MS] [--difficulty D] [--players P] [--stage S] [--bg B]
-//            [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]
+//   stagerun [--frames N] [--seed S] [--difficulty D] [--players P] [--characters A,B] [--stage S]
+//            [--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
@@ -21,9 +21,9 @@ namespace {
 int Usage(const char* message)
 {
     std::fprintf(stderr, "stagerun: %s\n", message);
-    std::fprintf(stderr, "usage: stagerun [--frames N] [--clock MS] [--difficulty D] [--players P] [--stage S] "
-                         "[--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] "
-                         "[--data GAMEFOLDER]\n");
+    std::fprintf(stderr, "usage: stagerun [--frames N] [--seed S] [--difficulty D] [--players P] "
+                         "[--characters A,B] [--stage S] [--bg B] [--script FILE] [--every K] "
+                         "[--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]\n");
     return 2;
 }
 
@@ -57,8 +57,18 @@ int main(int argc, char** argv)
             return Usage(("missing value after " + arg).c_str());
         } else if (arg == "--frames" && Number(argv[++i], 1, 1000000, v)) {
             config.Frames = v;
-        } else if (arg == "--clock" && Number(argv[++i], 0, 2000000000, v)) {
+        } else if (arg == "--seed" && Number(argv[++i], 0, 2000000000, v)) {
+            // A recording takes the clock at the game's start as its seed.
             config.ClockStart = uint32_t(v);
+        } else if (arg == "--characters") {
+            const std::string list = argv[++i];
+            const size_t comma = list.find(',');
+            int32_t second = config.Characters[1];
+            if (!Number(list.substr(0, comma).c_str(), 0, 6, v) ||
+                (comma != std::string::npos && !Number(list.substr(comma + 1).c_str(), 0, 6, second)))
+                return Usage("--characters wants ids 0..6 as A or A,B");
+            config.Characters[0] = v;
+            config.Characters[1] = second;
         } else if (arg == "--difficulty" && Number(argv[++i], 0, 2, v)) {
             config.Difficulty = v;
         } else if (arg == "--players" && Number(argv[++i], 1, 2, v)) {
