@@ -8,6 +8,7 @@ TDSoundObj* DSound = nullptr;
 TMusicObj* MusicObj = nullptr;
 TForm1* Form1 = nullptr;
 TReplay* Replay = nullptr;
+THiScore* HiScore = nullptr;
 TPlayerBase* Players[2] = {nullptr, nullptr};
 TPlayerBase* CurrentPlayer = nullptr;
 TSession* NetSession = nullptr;

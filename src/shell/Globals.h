@@ -10,6 +10,7 @@ class TForm1;
 class TSession;
 class TReplay;
 class TPlayerBase;
+class THiScore;
 
 extern TDDrawObj* DDraw;
 extern TGameObj* GameObj;
@@ -19,6 +20,8 @@ extern TDSoundObj* DSound;
 extern TMusicObj* MusicObj;
 extern TForm1* Form1;
 extern TReplay* Replay;
+// The ranking and stage records of the configured difficulty.
+extern THiScore* HiScore;
 // Both null outside a game; Players[1] is null in a one-player game.
 extern TPlayerBase* Players[2];
 // The player that enemy code credits; an alias of one of Players.
