@@ -1,5 +1,8 @@
 #include "Musicobj.h"
 
+#include "Globals.h"
+#include "Hiscore.h"
+
 const char* const BgmSection[BgmCount] = {
     "", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last", "", "", "",
     "Title", "PlayerSelect", "Ranking", "NameEntry", "Bubble", "Grumb", "Kani", "NovaTerm", "Quembra", "Varkon",
@@ -16,4 +19,4 @@ void TMusicObj::SetMute(bool on)
     Muted = on ? 1 : 0;
 }
 
-int32_t HighestStageReached() { return 1; }
+int32_t HighestStageReached() { return HiScore ? HiScore->HighestStage : 1; }

@@ -34,5 +34,5 @@ public:
 };
 
 // The furthest stage of the loaded score file, which unlocks the full song set and the voices;
-// the value of an absent score file until scores are kept.
+// 1 before a score file is loaded.
 int32_t HighestStageReached();

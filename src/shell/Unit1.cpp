@@ -4,14 +4,18 @@
 #include "Ddrawobj.h"
 #include "Dsoundobj.h"
 #include "Gameobj.h"
+#include "Hiscore.h"
 #include "Globals.h"
 #include "Keyinputex.h"
 #include "Musicmidi.h"
 #include "Musicmp3.h"
 #include "Musicobj.h"
+#include "Playerbase.h"
+#include "Replay.h"
 #include "Tscene.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
+#include "platform/Input.h"
 #include "platform/Keycodes.h"
 #include "platform/Messagebox.h"
 #include "platform/Musicstream.h"
@@ -21,6 +25,7 @@
 #include <functional>
 
 TScreenMaker ScreenMakers[ScreenKindCount] = {};
+TScreenMaker StageMakers[7] = {};
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
 const char* const CaptionVersion = " [ Ver 2004/04/19 bugfix 2 ]";
@@ -43,6 +48,18 @@ const int32_t TitleLoadReplay = 4;
 const int32_t TitleSaveReplay = 5;
 const int32_t TitleRanking = 6;
 const int32_t TitleOptions = 7;
+// A game from start index s: one player 10 + s, two players 20 + s, a replay 30 + s.
+const int32_t TitleOnePlayer = 10;
+const int32_t TitleTwoPlayers = 20;
+const int32_t TitlePlayback = 30;
+const int32_t StageChoices = 6;
+
+// What a stage answers.
+const int32_t StagePaused = 1;
+const int32_t StageCleared = 2;
+const int32_t StageEnded = -1;
+
+const uint8_t EasyDifficulty = 0;
 
 // The options screen's answer: a new music device, a new difficulty, and which configuration
 // screen to open; bit 0 goes to that screen.
@@ -121,8 +138,22 @@ void TForm1::DeleteInstances()
     MusicObj = nullptr;
     delete DSound;
     DSound = nullptr;
+    DeletePlayers();
+    delete HiScore;
+    HiScore = nullptr;
+    delete Replay;
+    Replay = nullptr;
     delete Scene;
     Scene = nullptr;
+}
+
+void TForm1::DeletePlayers()
+{
+    for (TPlayerBase*& player : Players) {
+        delete player;
+        player = nullptr;
+    }
+    CurrentPlayer = nullptr;
 }
 
 void TForm1::BuildMenu()
@@ -233,6 +264,8 @@ void TForm1::FormClose()
         WindowHandle->SetMenu(&MainMenu1);
     WindowHandle->ClipCursor(false);
     WriteConfig();
+    if (HiScore && GameObj)
+        HiScore->Save(GameObj->Difficulty);
     DeleteInstances();
 }
 
@@ -391,7 +424,10 @@ void TForm1::BootStep()
     KeyInput2->Init(1);
     CreateSound();
     GameObj = new TGameObj;
+    Replay = new TReplay;
     ReadConfig();
+    HiScore = new THiScore;
+    HiScore->Load(GameObj->Difficulty);
     CreateMusic();
     ApplyWindowStyle = 1;
     State = ssCreateDisplay;
@@ -460,6 +496,10 @@ void TForm1::StateStep()
         if (RunScene() != 0)
             Switch(ssRanking, skRanking, StageNo);
         break;
+    case ssPlayerSelect: PlayerSelectStep(); break;
+    case ssNextStage: NextStageStep(); break;
+    case ssStage: StageStep(); break;
+    case ssPause: PauseStep(); break;
     case ssQuit: Close(); break;
     default: RunScene(); break;
     }
@@ -485,11 +525,42 @@ void TForm1::Switch(TScreenState state, TScreenKind kind, int32_t argument)
 
 void TForm1::TitleStep()
 {
-    switch (RunScene()) {
+    const int32_t result = RunScene();
+    if (result >= TitleOnePlayer && result < TitleTwoPlayers + StageChoices &&
+        result % 10 < StageChoices && result / 10 <= 2) {
+        const int32_t s = result % 10;
+        GameObj->PlayerCount = result / 10;
+        StageNo = StageChoice = uint8_t(s);
+        Replay->Playback = 0;
+        Switch(ssPlayerSelect, skPlayerSelect, 0);
+        if (GameObj->PlayerCount == 2) {
+            // Two players on one machine share what they can.
+            if (KeyInput1->JoystickId == KeyInput2->JoystickId) {
+                KeyInput1->JoystickSuspended = 1;
+                KeyInput2->CarryClick(KeyInput1);
+            }
+            KeyInput2->MouseSuspended = 0;
+            if (KeyInput2->DeviceName() == "MOUSE") {
+                WindowHandle->SetCursorHidden(true);
+                ClipCursorToClient();
+                KeyInput2->Update();
+            }
+        }
+        return;
+    }
+    if (result >= TitlePlayback && result < TitlePlayback + StageChoices) {
+        Replay->Playback = 1;
+        StageNo = uint8_t(Replay->FirstStage + result - TitlePlayback);
+        CreatePlayers(0);
+        State = ssNextStage;
+        return;
+    }
+    switch (result) {
     case TitleQuit: State = ssQuit; break;
     case TitleLoadReplay: Switch(ssLoadReplay, skLoadReplay, 0); break;
     case TitleSaveReplay: Switch(ssSaveReplay, skSaveReplay, 0); break;
     case TitleRanking:
+        DeletePlayers();
         GameObj->PlayerCount = 1;
         Switch(ssRanking, skRanking, StageNo);
         break;
@@ -507,14 +578,149 @@ void TForm1::OptionStep()
         BGMDevice = ((flags & OptionMusicBits) >> 1) - 1;
         CreateMusic();
     }
-    if (flags & OptionDifficultyBits)
+    if (flags & OptionDifficultyBits) {
+        // The records of the old difficulty are kept before the new one's are read.
+        HiScore->Save(GameObj->Difficulty);
         GameObj->Difficulty = int8_t(((flags & OptionDifficultyBits) >> 3) - 1);
+        HiScore->Load(GameObj->Difficulty);
+    }
     if (flags & OptionKeyConfig)
         Switch(ssKeyConfig, skKeyConfig, flags & 1);
     else if (flags & OptionJoyPadConfig)
         Switch(ssJoyPadConfig, skJoyPadConfig, flags & 1);
     else
         ReturnToTitle();
+}
+
+void TForm1::CreatePlayers(uint8_t characters)
+{
+    TReplayHeader header;
+    header.Characters = characters;
+    header.FirstStage = StageNo;
+    header.Difficulty = uint8_t(GameObj->Difficulty);
+    header.Players = uint8_t(GameObj->PlayerCount == 2 ? 2 : 1);
+    TReplayStageRecord start;
+    for (int32_t j = 0; j < 2; j++) {
+        start.Items[j] = int16_t(HiScore->SumStageItems(StageNo) >> (header.Players - 1));
+        start.Score[j] = 0;
+        start.Hp[j] = 9;
+    }
+    Replay->BeginGame(header, start);
+
+    GameObj->PlayerCount = header.Players == 2 ? 2 : 1;
+    DeletePlayers();
+    for (int32_t j = 0; j < GameObj->PlayerCount; j++) {
+        const int32_t id = (header.Characters >> (4 * j)) & 15;
+        TPlayerBase* player = NewCharacter ? NewCharacter(id) : nullptr;
+        if (!player)
+            continue;
+        player->Difficulty = int8_t(header.Difficulty);
+        player->Power = TPlayerBase::LevelForCrystals(start.Items[j]);
+        player->Crystals = start.Items[j];
+        player->Score = start.Score[j];
+        player->Hp = start.Hp[j];
+        player->PlayerNo = j;
+        Players[j] = player;
+    }
+    CurrentPlayer = Players[0];
+    HiScore->StartStage = StageNo + 1;
+}
+
+void TForm1::PlayerSelectStep()
+{
+    const int32_t result = RunScene();
+    if (result > 0) {
+        CreatePlayers(uint8_t(GameObj->PlayerCount == 1 ? result - 1 : result - 17));
+        State = SessionActive() ? ssNetSendStartItems : ssNextStage;
+    } else if (result == -1) {
+        ReturnToTitle();
+    }
+}
+
+void TForm1::NextStageStep()
+{
+    StageNo++;
+    State = ssStage;
+    delete Scene;
+    Scene = nullptr;
+    if (StageNo < 7 && StageMakers[StageNo])
+        Scene = StageMakers[StageNo]();
+    if (Scene)
+        Scene->Init(StageNo);
+}
+
+void TForm1::StageStep()
+{
+    const int32_t result = RunScene();
+    const bool playback = Replay->Playback != 0;
+    if (result == StagePaused) {
+        State = ssPause;
+    } else if (result == StageCleared) {
+        if (!playback)
+            for (int32_t j = 0; j < GameObj->PlayerCount; j++)
+                HiScore->UpdateStageRecord(j, StageNo);
+        const bool easy = Players[0] && Players[0]->Difficulty == EasyDifficulty;
+        const bool complete = (StageNo >= 5 && easy) || StageNo >= 6 ||
+                              (playback && Replay->LastStage < StageNo);
+        if (complete) {
+            StageNo++;
+            if (playback || SessionActive())
+                EndGame(false);
+            else
+                Switch(ssEnding, skEnding, StageNo);
+            return;
+        }
+        TReplayStageRecord next;
+        for (int32_t j = 0; j < 2; j++) {
+            const TPlayerBase* player = Players[j];
+            if (!player)
+                continue;
+            next.Score[j] = player->Score;
+            next.Hp[j] = uint8_t(player->Hp & 0xFF);
+            next.Items[j] = int16_t(player->Crystals & 0xFFFF);
+        }
+        Replay->NextStage(next);
+        State = SessionActive() ? ssNetSendSeed : ssNextStage;
+    } else if (result == StageEnded) {
+        EndGame(!playback);
+    }
+}
+
+void TForm1::EndGame(bool writeRecords)
+{
+    if (writeRecords)
+        for (int32_t j = 0; j < GameObj->PlayerCount; j++)
+            HiScore->UpdateStageRecord(j, StageNo);
+    if (SessionActive()) {
+        // The lobby and the rematch come with the network session.
+        if (MusicObj)
+            MusicObj->Stop();
+        if (DDraw)
+            DDraw->WaitMode = FPSWait;
+        ReturnToTitle();
+        return;
+    }
+    Switch(ssRanking, skRanking, StageNo);
+}
+
+void TForm1::PauseStep()
+{
+    const bool playback = Replay->Playback != 0;
+    if (DDraw) {
+        DDraw->DrawTextStr("PAUSE", 226, 184);
+        if (!playback)
+            DDraw->DrawTextStr("PRESS F12 TO RETURN TITLE", 106, 204);
+        DDraw->Present(WindowHandle);
+    }
+    KeyInput1->Update();
+    KeyInput2->Update();
+    if (KeyInput1->Pressed[kbPause] || KeyInput2->Pressed[kbPause]) {
+        State = ssStage;
+    } else if (!playback && (PlatformAsyncKeyState(VK_F12) & 0x8000)) {
+        // The game is given up: its replay goes with it, and nothing is recorded.
+        Replay->HasData = 0;
+        ReturnToTitle();
+    }
 }
 
 void TForm1::N256192Click(TMenuItem* sender)

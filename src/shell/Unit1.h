@@ -51,6 +51,8 @@ enum TScreenKind {
 };
 using TScreenMaker = TScene* (*)();
 extern TScreenMaker ScreenMakers[ScreenKindCount];
+// The stage screens by stage number 1..6 (entry 0 unused), put here as the stages come.
+extern TScreenMaker StageMakers[7];
 
 extern const char* const ApplicationTitle;
 extern const char* const CaptionVersion;
@@ -113,6 +115,9 @@ public:
     void SwitchScene(TScreenKind kind, int32_t argument);
     // To the title, with the shell's own input and display settings back.
     void ReturnToTitle();
+    // Starts a game: the replay's start, and a player object per player. characters packs a
+    // 4-bit character id per player, player 1 in the low bits.
+    void CreatePlayers(uint8_t characters);
 
     // Closes the form: FormClose runs and the program ends.
     void Close();
@@ -156,6 +161,13 @@ private:
     void Switch(TScreenState state, TScreenKind kind, int32_t argument);
     void TitleStep();
     void OptionStep();
+    void PlayerSelectStep();
+    void NextStageStep();
+    void StageStep();
+    void PauseStep();
+    // The game is over (lost, or a playback ended): records, then the ranking.
+    void EndGame(bool writeRecords);
+    void DeletePlayers();
 
     TPlatformWindow* WindowHandle;
     // Settings are written back only once they were read, so that an early shutdown cannot

@@ -7,6 +7,11 @@
 #include "Musicobj.h"
 #include "Tscene.h"
 #include "Globals.h"
+#include "Hiscore.h"
+#include "Playerbase.h"
+#include "Replay.h"
+#include "platform/Input.h"
+#include "support/Testplayer.h"
 #include "platform/Audio.h"
 #include "platform/Inifile.h"
 #include "platform/Musicstream.h"
@@ -830,6 +835,210 @@ TEST_F(FormTest, TheMusicTakesItsMuteFromTheSettingsAndTheMenu)
     Form->Close();
     EXPECT_EQ(MusicObj, nullptr);
     EXPECT_NE(ConfigText().find("BGMMute=0"), std::string::npos);
+}
+
+// A stage screen that answers the front of its own queue and counts what the shell asks of it.
+class TScriptedStage : public TScene {
+public:
+    int32_t Frame() override
+    {
+        Frames++;
+        if (Results.empty())
+            return 0;
+        int32_t result = Results.front();
+        Results.erase(Results.begin());
+        return result;
+    }
+    void Init(int32_t value) override { Started.push_back(value); }
+    void Restore() override { Restores++; }
+
+    static std::vector<int32_t> Results;
+    static std::vector<int32_t> Started;
+    static int Frames;
+    static int Restores;
+};
+std::vector<int32_t> TScriptedStage::Results;
+std::vector<int32_t> TScriptedStage::Started;
+int TScriptedStage::Frames = 0;
+int TScriptedStage::Restores = 0;
+
+TScene* MakeStage()
+{
+    return new TScriptedStage;
+}
+
+TPlayerBase* MakeTestPlayer(int32_t id)
+{
+    TTestPlayer* player = new TTestPlayer;
+    player->CharacterId = int8_t(id);
+    return player;
+}
+
+class GameFlowTest : public MenuFlowTest {
+protected:
+    void SetUp() override
+    {
+        MenuFlowTest::SetUp();
+        ScreenMakers[skPlayerSelect] = MakeScripted<skPlayerSelect>;
+        for (int32_t n = 1; n <= 6; n++)
+            StageMakers[n] = MakeStage;
+        NewCharacter = MakeTestPlayer;
+        SetInputSource(&Input);
+        TScriptedStage::Results.clear();
+        TScriptedStage::Started.clear();
+        TScriptedStage::Frames = 0;
+        TScriptedStage::Restores = 0;
+    }
+    void TearDown() override
+    {
+        MenuFlowTest::TearDown();
+        for (TScreenMaker& maker : StageMakers)
+            maker = nullptr;
+        NewCharacter = nullptr;
+        SetInputSource(nullptr);
+    }
+    // One step of the stage, which answers result.
+    void StageAnswers(int32_t result)
+    {
+        ASSERT_EQ(Form->State, ssStage);
+        TScriptedStage::Results = {result};
+        Step();
+    }
+    // From the title to the first stage's screen.
+    void StartGame(int32_t titleResult, int32_t selectResult)
+    {
+        Answer(titleResult);
+        ASSERT_EQ(Form->State, ssPlayerSelect);
+        Answer(selectResult);
+        ASSERT_EQ(Form->State, ssNextStage);
+        Step();
+    }
+
+    TFakeInput Input;
+};
+
+TEST_F(GameFlowTest, AnEasyGameEndsAfterStageFiveWithTheEnding)
+{
+    StartUp();
+    GameObj->Difficulty = 0;
+    StartGame(10, 1 + 3);  // one player from the first stage, character 3
+    ASSERT_NE(Players[0], nullptr);
+    EXPECT_EQ(Players[0]->CharacterId, 3);
+    EXPECT_EQ(Players[0]->Difficulty, 0);
+    EXPECT_EQ(CurrentPlayer, Players[0]);
+    EXPECT_EQ(Players[1], nullptr);
+    for (int32_t stage = 1; stage <= 5; stage++) {
+        StageAnswers(2);
+        if (stage < 5) {
+            ASSERT_EQ(Form->State, ssNextStage) << stage;
+            Step();
+        }
+    }
+    EXPECT_EQ(TScriptedStage::Started, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Form->State, ssEnding);
+    EXPECT_EQ(Replay->LastStage, 4);
+    Answer(1);
+    EXPECT_EQ(Form->State, ssRanking);
+    EXPECT_EQ(Argument(), 6);
+}
+
+TEST_F(GameFlowTest, APlaybackEndsInTheRankingAfterItsLastStageWithoutRecords)
+{
+    StartUp();
+    StartGame(11, 1);  // from the second stage
+    StageAnswers(2);
+    Step();
+    StageAnswers(-1);  // lost in the third
+    ASSERT_EQ(Form->State, ssRanking);
+    EXPECT_EQ(Argument(), 3);
+    EXPECT_EQ(Replay->FirstStage, 1);
+    EXPECT_EQ(Replay->LastStage, 2);
+    Answer(1);
+    ASSERT_EQ(Form->State, ssTitle);
+
+    HiScore->Save(GameObj->Difficulty);
+    const std::string saved = Folder.Read("user/Normal_score.ini");
+    TScriptedStage::Started.clear();
+    Answer(30);
+    EXPECT_EQ(Replay->Playback, 1);
+    ASSERT_EQ(Form->State, ssNextStage);
+    Step();
+    StageAnswers(2);
+    Step();
+    StageAnswers(2);
+    EXPECT_EQ(TScriptedStage::Started, (std::vector<int32_t>{2, 3}));
+    ASSERT_EQ(Form->State, ssRanking);
+    EXPECT_EQ(Argument(), 4);
+    HiScore->Save(GameObj->Difficulty);
+    EXPECT_EQ(Folder.Read("user/Normal_score.ini"), saved) << "a playback writes no records";
+}
+
+TEST_F(GameFlowTest, PauseWaitsForPauseAndF12GivesUpTheGame)
+{
+    StartUp();
+    StartGame(10, 1);
+    StageAnswers(1);
+    ASSERT_EQ(Form->State, ssPause);
+    const int frames = TScriptedStage::Frames;
+    Step();
+    EXPECT_EQ(Form->State, ssPause);
+    EXPECT_EQ(TScriptedStage::Frames, frames);
+    Input.Press(KeyInput1->Config[kcKeyPause]);
+    Step();
+    Input.Release(KeyInput1->Config[kcKeyPause]);
+    EXPECT_EQ(Form->State, ssStage);
+
+    StageAnswers(1);
+    Input.Press(VK_F12);
+    Step();
+    Input.Release(VK_F12);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(Replay->HasData, 0);
+}
+
+TEST_F(GameFlowTest, F1DuringAStageReloadsItOnceAndGoesOn)
+{
+    StartUp();
+    StartGame(10, 1);
+    Step();
+    const int frames = TScriptedStage::Frames;
+    Form->FormKeyDown(VK_F1, 0);
+    for (int i = 0; i < 3; i++)
+        Step();
+    EXPECT_EQ(TScriptedStage::Frames, frames);
+    EXPECT_EQ(TScriptedStage::Restores, 1);
+    Step();
+    EXPECT_EQ(TScriptedStage::Frames, frames + 1);
+    EXPECT_EQ(Form->State, ssStage);
+}
+
+TEST_F(GameFlowTest, TheRankingFromTheTitleDropsThePlayers)
+{
+    StartUp();
+    StartGame(20, 17 + (2 << 4 | 5));  // two players: characters 5 and 2
+    ASSERT_NE(Players[1], nullptr);
+    EXPECT_EQ(Players[0]->CharacterId, 5);
+    EXPECT_EQ(Players[1]->CharacterId, 2);
+    EXPECT_EQ(Players[1]->PlayerNo, 1);
+    StageAnswers(-1);
+    Answer(1);
+    ASSERT_EQ(Form->State, ssTitle);
+    Answer(6);
+    EXPECT_EQ(Players[0], nullptr);
+    EXPECT_EQ(Players[1], nullptr);
+    EXPECT_EQ(CurrentPlayer, nullptr);
+    EXPECT_EQ(GameObj->PlayerCount, 1);
+}
+
+TEST_F(GameFlowTest, ANewDifficultyKeepsTheOldRecordsFirst)
+{
+    StartUp();
+    ASSERT_FALSE(Folder.Exists("user/Normal_score.ini"));
+    Answer(7);
+    Answer(0x18);
+    EXPECT_EQ(GameObj->Difficulty, 2);
+    EXPECT_TRUE(Folder.Exists("user/Normal_score.ini"));
+    EXPECT_EQ(HiScore->LoadedDifficulty, 2);
 }
 
 } // namespace
