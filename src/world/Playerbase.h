@@ -4,9 +4,13 @@
 
 #include "Actor.h"
 #include "Gameobj.h"
+#include "Keyinputex.h"
 
-struct TKeyBlock;
 class TPlayerBase;
+class TPSShot;
+class TSprEraseBulletObj;
+class TSprFairy;
+class TSprLevelUp;
 
 // The crystal totals at which the shot level becomes 1 .. 5.
 inline constexpr int32_t ShotLevelThreshold[5] = {10, 40, 102, 184, 270};
@@ -22,6 +26,12 @@ inline constexpr int32_t ShotGroupSizes[7][8] = {
     {6, 4, 4, 4, 4, 4, 4, 7},
 };
 
+// Move speed by character, 1/128 px per frame along an axis.
+inline constexpr int32_t PlayerSpeed[7] = {460, 435, 512, 409, 460, 460, 512};
+
+// The fairies' names in their image names, by character.
+inline constexpr const char* FairyName[7] = {"quib", "lask", "tovu", "genn", "halp", "wibe", "yurk"};
+
 // Makes the player object of a character id 0..6 (the stage's dialogue cast); null while no
 // character is linked in for the id.
 extern TPlayerBase* (*NewCharacter)(int32_t id);
@@ -30,34 +40,69 @@ extern TPlayerBase* (*NewCharacter)(int32_t id);
 class TPlayerBase : public TActor {
 public:
     TPlayerBase();
-    ~TPlayerBase() override = default;
+    TPlayerBase(const TPlayerBase&) = delete;
+    TPlayerBase& operator=(const TPlayerBase&) = delete;
 
     int32_t GetSpriteIndex() override { return MainSprite; }
     int32_t GetCharacterId() override { return CharacterId; }
-
-    // What the stage asks of a player each stage and each frame; the characters give the play.
+    // Idle, firing, firing leaning back, firing leaning forward.
+    virtual void UpdateBodyFrame();
+    // The fairy's volley while it is disguised.
+    virtual void FairyShoot() = 0;
+    // The main volley; HeldKeys holds the frame's buttons.
+    virtual void Shoot() {}
+    // The character's own set-up at the end of Spawn for a playing player.
+    virtual void OnSpawned() = 0;
+    virtual void LoadCharacterImages() = 0;
+    virtual void SetPlayerNo(int32_t n);
+    ~TPlayerBase() override;
     virtual void AllocShotGroups() = 0;
     // full: a playing player; otherwise a dialogue cast member.
-    virtual void LoadGraphics(bool full) = 0;
-    virtual void Spawn() = 0;
-    virtual void ResetForStage() = 0;
-    virtual void SpawnForTalk() = 0;
-    virtual void RemoveSprites() = 0;
-    virtual void EnterStep() = 0;
-    virtual void FallStep() = 0;
-    virtual void UpdateParts() = 0;
-    virtual void Update(TKeyBlock& held, TKeyBlock& pressed) = 0;
-    virtual void UpdateFairy() = 0;
+    virtual void LoadGraphics(bool full);
+    // Keeps the order of the operations the characters fill in; nobody calls it.
+    virtual void Reserved() {}
+    virtual void Update(TKeyBlock& held, TKeyBlock& pressed);
+    // The defeated body drops out of the frame.
+    virtual void FallStep();
+
+    // What the stage asks of a player each stage and each frame; virtual so that the stage's
+    // tests can stand a simpler player in.
+    virtual void Spawn();
+    virtual void ResetForStage();
+    virtual void SpawnForTalk();
+    virtual void RemoveSprites();
+    virtual void EnterStep();
+    virtual void UpdateParts();
+    virtual void UpdateFairy();
     // A cast member's frame; true once it has left.
-    virtual bool CastStep() = 0;
+    virtual bool CastStep();
+
+    // Record row touched the player.
+    void Damage(int32_t row);
+    // 0 hides the eyes; 1 surprise, 2 smile, 3 "ahya".
+    void SetEyes(int32_t n);
+    void MoveAndFairyControl(const TKeyBlock& held, const TKeyBlock& pressed);
+    void ShootControl(const TKeyBlock& held);
+    // At most one crystal a frame.
+    void CollectCrystal();
+    void ShowLevelText();
+    void PlaceFairyParts();
+    // Only while the fairy shows its own picture, so a disguised fairy keeps the player's.
+    void SetFairyFrame(int32_t f);
 
     // The body record enemies aim at; in a two-player game with both alive it draws from the
     // game generator, so that replays repeat the choice.
     static int32_t TargetSprite();
+    // Player i's body, or the living player's while the other is down.
+    static int32_t PlayerSprite(int32_t i);
     // The shot level a crystal count gives: the thresholds it reaches or passes.
     static int32_t LevelForCrystals(int32_t crystals);
 
     TSpriteData Template[20];
+    TSprFairy* Fairy;
+    TPSShot* Shot;
+    TSprLevelUp* LevelUp;
+    TSprEraseBulletObj* EraseBullet;
     int8_t CharacterId = 0;
     uint8_t FullGraphics = 0;   // 1 for a playing player, 0 for a dialogue cast member
     int32_t PlayerNo = 0;       // 0 player 1, 1 player 2
@@ -93,4 +138,21 @@ public:
     uint8_t FairyState = 0;     // 0 follow, 1 returning, 2 thrown
     uint8_t FairyAction = 0;    // 0 none, 1 barrier, 2 disguise
     uint8_t Pinch = 0;          // set for one update when a hit leaves 1 hit point
+    // The buttons of the frame being played, for the characters' volleys.
+    TKeyBlock HeldKeys = {};
+
+protected:
+    // The character id as a table index; 0 for one out of range.
+    int32_t Id() const;
+    // The player the stage is running, or this one without it.
+    TPlayerBase* Current();
+
+private:
+    void ThrowOrRecall(int32_t direction, const TKeyBlock& held, const TKeyBlock& pressed);
+    void RingBurst();
+    void StartBarrier();
+    void StartDisguise();
+    void FollowOrFly();
+    void RunGauge();
+    void RunBarrier();
 };

@@ -21,6 +21,9 @@ public:
             if (ShotGroupSizes[CharacterId][g] > 0)
                 GameObj->AllocGroup(8 + 8 * PlayerNo + g, ShotGroupSizes[CharacterId][g]);
     }
+    void FairyShoot() override {}
+    void OnSpawned() override {}
+    void LoadCharacterImages() override {}
     void LoadGraphics(bool full) override
     {
         Calls.LoadGraphics++;
