@@ -8,6 +8,7 @@
 #include "Playershot.h"
 #include "Replay.h"
 #include "Sharedsprites.h"
+#include "support/Testsprites.h"
 #include "support/Testplayer.h"
 #include "support/Worldtest.h"
 
@@ -144,19 +145,6 @@ public:
 
     int FairyVolleys = 0;
     int Spawned = 0;
-};
-
-// An enemy that only counts what hits it.
-class TTarget : public TEnemyBase {
-public:
-    void Move(int32_t index) override {}
-    void Die(int32_t index) override { Deaths++; }
-    int Deaths = 0;
-};
-
-class TStill : public TSpriteBase {
-public:
-    void Move(int32_t index) override {}
 };
 
 const int32_t Px = 128;

@@ -4,6 +4,7 @@
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Mymath.h"
+#include "support/Testsprites.h"
 #include "support/Testplayer.h"
 #include "support/Worldtest.h"
 
@@ -12,18 +13,6 @@
 namespace {
 
 const int32_t Px = 128;
-
-class TTarget : public TEnemyBase {
-public:
-    void Move(int32_t index) override {}
-    void Die(int32_t index) override { Deaths++; }
-    int Deaths = 0;
-};
-
-class TStill : public TSpriteBase {
-public:
-    void Move(int32_t index) override {}
-};
 
 class PlayershotTest : public TWorldTest {
 protected:

@@ -1,0 +1,17 @@
+// Behaviours for tests of what shoots and is shot: an enemy that only counts its deaths, and a
+// record that stands still.
+#pragma once
+#include "Enemybase.h"
+#include "Spritebase.h"
+
+class TTarget : public TEnemyBase {
+public:
+    void Move(int32_t index) override {}
+    void Die(int32_t index) override { Deaths++; }
+    int Deaths = 0;
+};
+
+class TStill : public TSpriteBase {
+public:
+    void Move(int32_t index) override {}
+};
