@@ -13,6 +13,7 @@
 #include "Playerbase.h"
 #include "Replay.h"
 #include "Tscene.h"
+#include "Tstitle.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Input.h"
@@ -24,7 +25,7 @@
 
 #include <functional>
 
-TScreenMaker ScreenMakers[ScreenKindCount] = {};
+TScreenMaker ScreenMakers[ScreenKindCount] = {MakeTitle};
 TScreenMaker StageMakers[7] = {};
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
@@ -44,6 +45,7 @@ const int32_t ByeSlot = 16;
 
 // What the title answers besides the starts of a game.
 const int32_t TitleQuit = -1;
+const int32_t TitleNetwork = 2;
 const int32_t TitleLoadReplay = 4;
 const int32_t TitleSaveReplay = 5;
 const int32_t TitleRanking = 6;
@@ -321,8 +323,10 @@ void TForm1::SwitchScene(TScreenKind kind, int32_t argument)
     Scene = nullptr;
     if (ScreenMakers[kind])
         Scene = ScreenMakers[kind]();
-    if (Scene)
+    if (Scene) {
+        Scene->Window = WindowHandle;
         Scene->Init(argument);
+    }
 }
 
 void TForm1::ReturnToTitle()
@@ -519,6 +523,12 @@ int32_t TForm1::RunScene()
 
 void TForm1::Switch(TScreenState state, TScreenKind kind, int32_t argument)
 {
+    // A screen the game does not have yet leads back to the title rather than to a frame that
+    // answers nothing.
+    if (!ScreenMakers[kind] && kind != skTitle && ScreenMakers[skTitle]) {
+        ReturnToTitle();
+        return;
+    }
     State = state;
     SwitchScene(kind, argument);
 }
@@ -557,6 +567,13 @@ void TForm1::TitleStep()
     }
     switch (result) {
     case TitleQuit: State = ssQuit; break;
+    case TitleNetwork:
+        // A guest whose session is still up waits for the host's rematch.
+        if (SessionActive() && !NetHost)
+            State = ssNetWaitPeer;
+        else
+            Switch(ssNetLobby, skNetwork, StageChoice);
+        break;
     case TitleLoadReplay: Switch(ssLoadReplay, skLoadReplay, 0); break;
     case TitleSaveReplay: Switch(ssSaveReplay, skSaveReplay, 0); break;
     case TitleRanking:
@@ -619,7 +636,7 @@ void TForm1::CreatePlayers(uint8_t characters)
         player->Crystals = start.Items[j];
         player->Score = start.Score[j];
         player->Hp = start.Hp[j];
-        player->PlayerNo = j;
+        player->SetPlayerNo(j);
         Players[j] = player;
     }
     CurrentPlayer = Players[0];
@@ -645,8 +662,10 @@ void TForm1::NextStageStep()
     Scene = nullptr;
     if (StageNo < 7 && StageMakers[StageNo])
         Scene = StageMakers[StageNo]();
-    if (Scene)
+    if (Scene) {
+        Scene->Window = WindowHandle;
         Scene->Init(StageNo);
+    }
 }
 
 void TForm1::StageStep()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real game under a virtual X server from a copy of its folder: the window must show
-# its menu bar over the black game area, survive F1 to full screen and back (without a window
+# its menu bar over the title, survive F1 to full screen and back (without a window
 # manager the X window keeps its size, so only the survival is checked), Esc must close it within
 # three seconds, and the settings file must have been written.
 set -u
@@ -40,8 +40,11 @@ dark=$(convert shot.png -crop "${WIDTH}x${bar}+0+0" +repage -colorspace gray -th
 light=$(convert shot.png -crop "${WIDTH}x${bar}+0+0" +repage -colorspace gray -format "%[fx:mean]" info:)
 awk -v d="$dark" 'BEGIN { exit !(d > 0.005 && d < 0.5) }' || fail "no caption text in the menu bar (dark share $dark)"
 awk -v l="$light" 'BEGIN { exit !(l > 0.5) }' || fail "the menu bar is not drawn (mean $light)"
-area=$(convert shot.png -crop "512x384+0+${bar}" +repage -format "%[fx:maxima]" info:)
-awk -v a="$area" 'BEGIN { exit !(a == 0) }' || fail "the game area is not the cleared frame (brightest $area)"
+# The title: a pale wallpaper with the logo and the menu over it, so bright on the whole and far
+# from one flat colour (an empty or black game area fails both).
+area=$(convert shot.png -crop "512x384+0+${bar}" +repage -format "%[fx:mean] %[fx:standard_deviation]" info:)
+awk -v a="$area" 'BEGIN { split(a, v, " "); exit !(v[1] > 0.5 && v[2] > 0.05) }' ||
+  fail "the game area does not show the title (mean and deviation $area)"
 
 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
 # F1 to full screen and back: each switch takes three steps and gives the screen time to settle.

@@ -1,0 +1,213 @@
+#include "Tstitle.h"
+
+#include "Ddrawobj.h"
+#include "Globals.h"
+#include "Hiscore.h"
+#include "Keyinputex.h"
+#include "Menutable.h"
+#include "Musicobj.h"
+#include "Mymath.h"
+#include "Replay.h"
+
+#include <string>
+
+namespace {
+
+const int32_t TitleMusic = 10;
+const char* const LogoName = "title.sng";
+const int32_t LogoWidth = 512;
+const int32_t LogoHeight = 192;
+const int32_t LogoGroup = 6;
+const int32_t LogoRecords = 3;
+const int32_t LogoX = 256;
+const int32_t LogoY = 97;
+const int32_t SubPixels = 128;
+
+const int32_t MenuX = 177;
+const int32_t MenuY = 200;
+const int32_t ChoiceX = 317;
+const int32_t LeftArrowX = 297;
+const int32_t RightArrowX = 409;
+const int32_t HintX = 46;
+const int32_t HintY = 175;
+const int32_t HintDepth = 24;
+
+const uint32_t DisabledColor = 0xCDCDDC;  // COLORREF
+const int32_t DisabledHeight = 20;
+const int32_t DisabledWeight = 700;
+const uint8_t ShiftJisCharSet = 128;
+
+// Stage counts the start rows offer at most: Easy ends after stage 5.
+const int32_t StageLimit = 6;
+const int32_t EasyStageLimit = 5;
+const int8_t EasyDifficulty = 0;
+
+const int32_t QuitResult = -1;
+const int32_t OnePlayerBase = 10;
+const int32_t TwoPlayersBase = 20;
+const int32_t ReplayBase = 30;
+
+// The network session comes with network play; until then the title is never networked.
+bool NetworkActive() { return false; }
+
+std::string StageText(int32_t stage) { return "STAGE " + std::to_string(stage); }
+
+std::string UpperCase(const std::string& text)
+{
+    std::string upper = text;
+    // Bytes above 0x7F are glyphs of the font or parts of double-byte characters.
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+} // namespace
+
+TScene* MakeTitle() { return new TSTitle; }
+
+TSTitle::TSTitle() : TSTitleBase()
+{
+    TplLogo.Behavior = nullptr;
+    TplLogo.DrawMode = 2;
+    TplLogo.Param = 128;
+    TplLogo.HitMask = 0x4000;
+}
+
+void TSTitle::LoadExtra()
+{
+    if (!GameObj)
+        return;
+    const TImageLoadInfo drawing = {0, LogoWidth, LogoHeight};
+    TplLogo.Image = GameObj->LoadImage(LogoName, &drawing);
+}
+
+void TSTitle::ResetSprites()
+{
+    LoadResources();
+    if (!GameObj)
+        return;
+    GameObj->ResetSprites();
+    GameObj->AllocGroup(LogoGroup, LogoRecords);
+}
+
+void TSTitle::BuildMenu(int32_t startChoice, bool networked)
+{
+    int32_t stages = HiScore ? HiScore->HighestStage : 1;
+    const int32_t limit = GameObj && GameObj->Difficulty == EasyDifficulty ? EasyStageLimit : StageLimit;
+    if (stages > limit)
+        stages = limit;
+    const bool replayHeld = Replay && Replay->HasData;
+
+    Menu->Clear();
+    const char* const startCaptions[2][2] = {{"\xB1p start", "1p start"}, {"\xB2p start", "2p start"}};
+    for (int32_t players = 0; players < 2; players++) {
+        Menu->AddItem(startCaptions[players][networked ? 1 : 0]);
+        Menu->Enabled.back() = !networked;
+        if (!networked && stages > 1)
+            for (int32_t stage = 1; stage <= stages; stage++)
+                Menu->AddChoice(StageText(stage));
+        Menu->SetChoice(startChoice);
+    }
+
+    Menu->AddItem("\xB2p network play");
+
+    Menu->AddItem("replay");
+    Menu->Enabled.back() = replayHeld && !networked;
+    if (replayHeld && Replay->LastStage > Replay->FirstStage)
+        for (int32_t stage = Replay->FirstStage; stage <= Replay->LastStage; stage++)
+            Menu->AddChoice(StageText(stage + 1));
+
+    Menu->AddItem("load replay");
+    Menu->Enabled.back() = !networked;
+    Menu->AddItem("save replay");
+    Menu->Enabled.back() = replayHeld;
+    Menu->AddItem("ranking");
+    Menu->Enabled.back() = !networked;
+    Menu->AddItem("option");
+    Menu->AddItem("exit");
+}
+
+void TSTitle::Init(int32_t startChoice)
+{
+    if (MusicObj)
+        MusicObj->Play(TitleMusic);
+    if (DDraw) {
+        DDraw->Clear(0);
+        DDraw->Present(Window);
+    }
+    StartFadeIn();
+    ResetSprites();
+    BuildMenu(startChoice, NetworkActive());
+    if (GameObj)
+        GameObj->CreateSprite(&TplLogo, LogoGroup, LogoX * SubPixels, LogoY * SubPixels);
+}
+
+int32_t TSTitle::Frame()
+{
+    DrawWallpaper();
+    DrawMenuCursor(MenuX, MenuY);
+
+    TTextStyle style;
+    style.Surface = BackSurfaceId;
+    style.Centered = 0;
+    style.Color = int32_t(DisabledColor);
+    style.Height = DisabledHeight;
+    style.Weight = DisabledWeight;
+    style.Escapement = 0;
+    style.CharSet = ShiftJisCharSet;
+    style.SetFace(FontFixed);
+    style.OutlineColor = 0;
+    style.Outline = 0;
+    if (GameObj)
+        GameObj->TextStyle = style;
+
+    for (int32_t i = 0; i < Menu->Count && DDraw; i++) {
+        const int32_t y = MenuY + MenuRowHeight * i;
+        if (Menu->Enabled[size_t(i)]) {
+            DDraw->DrawTextStr(Menu->Captions[size_t(i)], MenuX, y);
+        } else if (GameObj) {
+            GameObj->DrawText(UpperCase(Menu->Captions[size_t(i)]), MenuX, y);
+        }
+        if (!Menu->Choices[size_t(i)].empty()) {
+            DDraw->DrawTextStr(Menu->GetChoiceText(i), ChoiceX, y);
+            DDraw->DrawText("{", LeftArrowX, y);
+            DDraw->DrawText("|", RightArrowX, y);
+        }
+    }
+
+    if (GameObj)
+        GameObj->DrawSprites();
+    if (DDraw && DDraw->BitsPerPixel >= HintDepth)
+        DDraw->DrawText("(INFO) RECOMMEND 16BIT COLOR SCREEN", HintX, HintY);
+
+    if (GameObj)
+        GameObj->UpdateTransition();
+    if (DDraw)
+        DDraw->Present(Window);
+
+    if (!FadingOut()) {
+        if (!KeyInput1)
+            return 0;
+        KeyInput1->Update();
+        const bool decide = MenuInput(*KeyInput1);
+        if (decide) {
+            if (Menu->Cursor == trExit)
+                return QuitResult;
+            StartFadeOut();
+        }
+        return 0;
+    }
+
+    if (!FadedOut())
+        return 0;
+    const int32_t row = Menu->Cursor;
+    const int32_t chosen = row >= 0 && row < Menu->Count ? Menu->Chosen[size_t(row)] : 0;
+    switch (row) {
+    case trOnePlayer: return OnePlayerBase + chosen;
+    case trTwoPlayers: return TwoPlayersBase + chosen;
+    case trReplay: return ReplayBase + chosen;
+    default: return row;
+    }
+}

@@ -1,0 +1,43 @@
+// The title: the logo over the wallpaper and the menu that starts games and replays and leads to
+// the other screens. Its result tells the state machine where to go.
+#pragma once
+#include <cstdint>
+
+#include "Gameobj.h"
+#include "Tstitlebase.h"
+
+class TScene;
+
+// Row numbers of the title's menu.
+enum TTitleRow : int32_t {
+    trOnePlayer = 0,
+    trTwoPlayers,
+    trNetwork,
+    trReplay,
+    trLoadReplay,
+    trSaveReplay,
+    trRanking,
+    trOption,
+    trExit,
+    TitleRowCount
+};
+
+class TSTitle : public TSTitleBase {
+public:
+    TSTitle();
+
+    // 0 while the title stays; -1 quits, 10 + s and 20 + s start a game at stage index s,
+    // 30 + s plays the replay from its s-th stage, 2, 4..7 open the other screens.
+    int32_t Frame() override;
+    // startChoice preselects the start stage of both start rows.
+    void Init(int32_t startChoice) override;
+    void LoadExtra() override;
+
+    void ResetSprites();
+    // The rows for the records and the replay held now.
+    void BuildMenu(int32_t startChoice, bool networked);
+
+    TSpriteData TplLogo;
+};
+
+TScene* MakeTitle();

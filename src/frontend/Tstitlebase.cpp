@@ -1,0 +1,135 @@
+#include "Tstitlebase.h"
+
+#include "Ddrawobj.h"
+#include "Gameobj.h"
+#include "Globals.h"
+#include "Keyinputex.h"
+#include "Menutable.h"
+
+#include <cmath>
+
+namespace {
+
+const uint16_t WallpaperBackground = 0xFF5E;  // 5-6-5
+const char* const WallpaperName = "WallPaper.bmp";
+
+// The tile grids: every second row of 128-pixel cells when light, rows of 64-pixel bricks
+// drifting up and left when full.
+const int32_t LightColumnStep = 128;
+const int32_t BrickStep = 64;
+const int32_t BrickShift = 32;
+const int32_t TileRows = 7;
+const int32_t TileColumnsEnd = 512;
+
+const int32_t BgNone = 0;
+const int32_t BgLight = 1;
+
+const int32_t BarLeft = 40;
+const int32_t BarWidth = 424;
+const int32_t BarHeight = 18;
+const int32_t BarOpacity = 128;
+const uint16_t BarColor = 0xFBEF;  // 5-6-5
+const int32_t GlyphOffset = 24;
+const double BobHeight = 6.0;
+const double BobPeriod = 32.0;
+const double Pi = 3.14159265358979323846;
+
+const int32_t FadeStep = 50;
+
+} // namespace
+
+TSTitleBase::TSTitleBase() : TScene(), Menu(new TMenuTable), Wallpaper(0) {}
+
+TSTitleBase::~TSTitleBase() { delete Menu; }
+
+void TSTitleBase::LoadResources()
+{
+    if (GameObj) {
+        GameObj->ReleaseImages();
+        const TImageLoadInfo plain = {0, 0, 0};
+        Wallpaper = GameObj->LoadImage(WallpaperName, &plain);
+    }
+    LoadExtra();
+}
+
+void TSTitleBase::LoadExtra() {}
+
+void TSTitleBase::DrawWallpaper()
+{
+    if (!DDraw)
+        return;
+    DDraw->Clear(WallpaperBackground);
+    const int32_t bg = GameObj ? GameObj->BG : BgNone;
+    if (bg == BgNone)
+        return;
+
+    const int32_t halfW = DDraw->SlotWidth(Wallpaper) / 2;
+    const int32_t halfH = DDraw->SlotHeight(Wallpaper) / 2;
+    if (bg == BgLight) {
+        for (int32_t r = 0; r < TileRows; r += 2)
+            for (int32_t c = 0; c <= TileColumnsEnd; c += LightColumnStep)
+                DDraw->Draw(Wallpaper, c + halfW, BrickStep * r + halfH);
+        return;
+    }
+
+    // The row parity flips as the drift completes a brick, so the pattern never jumps.
+    const uint32_t f = uint32_t(FrameCount);
+    const int32_t off = int32_t(f & 63);
+    const int32_t phase = int32_t((f >> 6) & 1);
+    for (int32_t r = 0; r < TileRows; r++)
+        for (int32_t c = 0; c <= TileColumnsEnd; c += BrickStep)
+            DDraw->Draw(Wallpaper, c + halfW + BrickShift * ((r + phase) & 1) - off, BrickStep * r + halfH - off);
+}
+
+void TSTitleBase::DrawMenuCursor(int32_t x, int32_t y) { DrawCursorRow(x, y, Menu->Cursor); }
+
+void TSTitleBase::DrawCursorRow(int32_t x, int32_t y, int32_t row)
+{
+    if (!DDraw)
+        return;
+    const uint32_t f = uint32_t(FrameCount);
+    const int32_t rowY = y + MenuRowHeight * row;
+    const int32_t b = int32_t((f >> 3) & 1);
+
+    const TFrameRect bar = {BarLeft - 2 * b, rowY - 1 - b, BarWidth + 4 * b, BarHeight + 2 * b};
+    DDraw->FillRectBlend(bar, BarOpacity, BarColor);
+
+    // Bit 4 cleared keeps the sine on its upper half: a hop every 16 frames, never a dip.
+    const uint32_t g = f & ~uint32_t(16);
+    const int32_t bob = int32_t(BobHeight * std::sin(2.0 * Pi * double(g % 32) / BobPeriod));
+    DDraw->UnlockBack();
+    DDraw->DrawText("[", x - GlyphOffset, rowY + 1 - bob);
+}
+
+void TSTitleBase::StartFadeIn()
+{
+    if (!GameObj)
+        return;
+    GameObj->TransitionMode = 1;
+    GameObj->TransitionLevel = 0;
+    GameObj->TransitionStep = FadeStep;
+}
+
+void TSTitleBase::StartFadeOut()
+{
+    if (!GameObj)
+        return;
+    GameObj->TransitionMode = 1;
+    GameObj->TransitionStep = -FadeStep;
+}
+
+bool TSTitleBase::FadingOut() const { return GameObj && GameObj->TransitionStep < 0; }
+
+bool TSTitleBase::FadedOut() const { return !GameObj || GameObj->TransitionLevel == 0; }
+
+bool TSTitleBase::MenuInput(TKeyInputEx& input)
+{
+    const int32_t row = Menu->Cursor;
+    bool decide = input.Pressed[kbClick] != 0;
+    if (row < 0 || row >= Menu->Count || !Menu->Enabled[size_t(row)])
+        decide = false;
+    TKeyBlock block;
+    input.GetRepeat(block);
+    Menu->Input(block);
+    return decide;
+}
