@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Characters.h"
 #include "Enemybase.h"
 #include "Globals.h"
 #include "Mymath.h"
@@ -11,7 +12,7 @@
 #include "Replay.h"
 #include "Sharedsprites.h"
 
-TPlayerBase* (*NewCharacter)(int32_t id) = nullptr;
+TPlayerBase* (*NewCharacter)(int32_t id) = MakeCharacter;
 
 namespace {
 

@@ -42,6 +42,11 @@ protected:
         UseSilentMusic(true);
         SetProgramFolder(Folder.Path);
         ForceDirectories(Folder.File("user"));
+        // The form starts without screens unless a test gives it some; the game's own come back after.
+        for (int kind = 0; kind < ScreenKindCount; kind++) {
+            SavedMakers[kind] = ScreenMakers[kind];
+            ScreenMakers[kind] = nullptr;
+        }
     }
 
     void TearDown() override
@@ -51,7 +56,11 @@ protected:
         UseSilentAudio(nullptr);
         UseSilentMusic(false);
         SetClockSource(nullptr);
+        for (int kind = 0; kind < ScreenKindCount; kind++)
+            ScreenMakers[kind] = SavedMakers[kind];
     }
+
+    TScreenMaker SavedMakers[ScreenKindCount] = {};
 
     void WriteConfig(const std::string& text) { Folder.Write("user/config.ini", text); }
     std::string ConfigText() { return Folder.Read("user/config.ini"); }
@@ -600,7 +609,6 @@ protected:
     void TearDown() override
     {
         FormTest::TearDown();
-        ScreenMakers[skTitle] = nullptr;
         NetSession = nullptr;
     }
 };
@@ -716,8 +724,6 @@ protected:
     void TearDown() override
     {
         FormTest::TearDown();
-        for (TScreenMaker& maker : ScreenMakers)
-            maker = nullptr;
     }
     // Runs one step in which the current screen answers result.
     void Answer(int32_t result)
@@ -757,6 +763,21 @@ TEST_F(MenuFlowTest, TitleResultsOpenTheirScreensAndComeBack)
     EXPECT_TRUE(Made.empty());
     Answer(-1);
     EXPECT_EQ(Form->State, ssQuit);
+}
+
+TEST_F(MenuFlowTest, AScreenTheGameLacksLeadsBackToTheTitle)
+{
+    ScreenMakers[skRanking] = nullptr;
+    StartUp();
+    Made.clear();
+    Answer(6);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(Made, std::vector<TScreenKind>{skTitle});
+    // Network play has no lobby yet either.
+    Made.clear();
+    Answer(2);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(Made, std::vector<TScreenKind>{skTitle});
 }
 
 TEST_F(MenuFlowTest, TheRankingFromTheTitleIsForOnePlayer)
@@ -876,6 +897,7 @@ TPlayerBase* MakeTestPlayer(int32_t id)
 
 class GameFlowTest : public MenuFlowTest {
 protected:
+    TPlayerBase* (*SavedCharacter)(int32_t) = NewCharacter;
     void SetUp() override
     {
         MenuFlowTest::SetUp();
@@ -894,7 +916,7 @@ protected:
         MenuFlowTest::TearDown();
         for (TScreenMaker& maker : StageMakers)
             maker = nullptr;
-        NewCharacter = nullptr;
+        NewCharacter = SavedCharacter;
         SetInputSource(nullptr);
     }
     // One step of the stage, which answers result.

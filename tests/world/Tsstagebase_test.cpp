@@ -61,6 +61,7 @@ public:
 
 class StageBaseTest : public TWorldDisplayTest {
 protected:
+    TPlayerBase* (*SavedCharacter)(int32_t) = NewCharacter;
     StageBaseTest()
     {
         Folder.Write("font.bmp", CodeFontBmp());
@@ -93,7 +94,7 @@ protected:
         Stage.reset();
         Players[0] = Players[1] = nullptr;
         CurrentPlayer = nullptr;
-        NewCharacter = nullptr;
+        NewCharacter = SavedCharacter;
         NetSession = nullptr;
         NetHost = false;
         Replay = nullptr;

@@ -1,0 +1,26 @@
+// The character factory, and what the characters' volleys share.
+#pragma once
+#include <cstdint>
+
+#include "Gameobj.h"
+
+class TPlayerBase;
+
+// The player object of character id; null for an id whose character is not linked in.
+TPlayerBase* MakeCharacter(int32_t id);
+
+// The record an index names, or the scratch record for one out of range.
+TSpriteData& RecordAt(int32_t index);
+
+// A shot from template at origin + (dx, dy) px in group; the scratch record when the group is full,
+// so the caller may write to it either way.
+TSpriteData& FireShot(const TSpriteData& shot, int32_t group, const TSpriteData& origin, int32_t dx, int32_t dy);
+
+// Player p's shot group 8 + 8p + k; -1, which holds no record, for a player number out of range.
+int32_t ShotGroup(int32_t p, int32_t k);
+
+// Reserves the character's row of ShotGroupSizes for player p.
+void AllocCharacterShotGroups(int32_t id, int32_t p);
+
+// Loads a tinted side-shot picture followed by its vertically flipped copy.
+int32_t LoadSideShot(const char* name, int32_t id);

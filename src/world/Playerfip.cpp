@@ -1,0 +1,124 @@
+#include "Playerfip.h"
+
+#include "Characters.h"
+#include "Globals.h"
+
+namespace {
+
+const int8_t FipId = 6;
+const int32_t T8 = 8;
+const int32_t T9 = 9;
+const int32_t T10 = 10;
+const int32_t SideShot = 11;
+const int32_t WeakSideHp = 60;
+const int32_t Vx20 = 1678;   // 14 px per frame about 20.6 degrees off the horizontal
+const int32_t Vy20 = 629;
+const int32_t Vx56 = 994;    // about 56.3 degrees
+const int32_t Vy56 = 1491;
+const int32_t Vy90 = 1792;
+const int32_t FairyVx = 1536;
+const int32_t FairyFan = 7;
+const int32_t Px = 128;
+
+}  // namespace
+
+TPlayerFip::TPlayerFip()
+{
+    CharacterId = FipId;
+}
+
+void TPlayerFip::LoadCharacterImages()
+{
+    Template[SideShot].Image = LoadSideShot("shot_w1.bmp", FipId);
+    LoadSideShot("shot_w2.bmp", FipId);
+    Template20.Image = LoadSideShot("shot_w3.bmp", FipId);
+}
+
+void TPlayerFip::OnSpawned()
+{
+    if (!GameObj)
+        return;
+    // 3 x 5 px around the centre.
+    TSpriteData& body = RecordAt(MainSprite);
+    body.HitLeft = -256;
+    body.HitTop = -384;
+    body.HitRight = 128;
+    body.HitBottom = 256;
+    // Shoots like template 11 with a picture of its own.
+    const int32_t image = Template20.Image;
+    Template20 = Template[SideShot];
+    Template20.Image = image;
+}
+
+void TPlayerFip::AllocShotGroups()
+{
+    AllocCharacterShotGroups(FipId, PlayerNo);
+}
+
+void TPlayerFip::Shoot()
+{
+    if (!GameObj)
+        return;
+    const int32_t p = PlayerNo;
+    const TSpriteData& body = RecordAt(MainSprite);
+
+    FireShot(Template[Power < 3 ? T8 : Power < 5 ? T9 : T10], ShotGroup(p, 0), body, 32, 1);
+    if (Power < 1)
+        return;
+
+    {
+        const bool side = Power >= 4;
+        const TSpriteData& t = Template[side ? SideShot : T8];
+        TSpriteData& upper = FireShot(t, ShotGroup(p, 1), body, 28, -6);
+        TSpriteData& lower = FireShot(t, ShotGroup(p, 2), body, 28, 10);
+        upper.VX = Vx20;
+        upper.VY = -Vy20;
+        lower.VX = Vx20;
+        lower.VY = Vy20;
+        if (side)
+            lower.Frame = 1;
+    }
+
+    {
+        const bool side = Power >= 5;
+        const TSpriteData& t = Template[side ? SideShot : T8];
+        TSpriteData& upper = FireShot(t, ShotGroup(p, 3), body, 24, -8);
+        TSpriteData& lower = FireShot(t, ShotGroup(p, 4), body, 24, 12);
+        upper.VX = Vx56;
+        upper.VY = -Vy56;
+        lower.VX = Vx56;
+        lower.VY = Vy56;
+        if (side) {
+            upper.Frame = 2;
+            lower.Frame = 3;
+        }
+    }
+
+    if (Power >= 2) {
+        const bool side = Power >= 3;
+        const TSpriteData& t = side ? Template20 : Template[T8];
+        TSpriteData& upper = FireShot(t, ShotGroup(p, 5), body, 24, -8);
+        TSpriteData& lower = FireShot(t, ShotGroup(p, 6), body, 24, 10);
+        upper.VX = 0;
+        upper.VY = -Vy90;
+        lower.VX = 0;
+        lower.VY = Vy90;
+        if (side) {
+            lower.Frame = 1;
+        } else {
+            upper.Hp = WeakSideHp;
+            lower.Hp = WeakSideHp;
+        }
+    }
+}
+
+void TPlayerFip::FairyShoot()
+{
+    if (!GameObj)
+        return;
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9 : T10];
+    TSpriteData& shot = FireShot(t, ShotGroup(PlayerNo, 7), RecordAt(FairySprite), 32, 1);
+    shot.VX = FairyVx;
+    // Successive volleys fan out with the body's age; the remainder keeps the dividend's sign.
+    shot.VY = (RecordAt(MainSprite).Age % FairyFan - 3) * Px;
+}
