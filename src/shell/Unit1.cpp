@@ -657,6 +657,12 @@ void TForm1::PlayerSelectStep()
 void TForm1::NextStageStep()
 {
     StageNo++;
+    // A stage the game does not have yet ends the game where it began.
+    if ((StageNo >= 7 || !StageMakers[StageNo]) && ScreenMakers[skTitle]) {
+        DeletePlayers();
+        ReturnToTitle();
+        return;
+    }
     State = ssStage;
     delete Scene;
     Scene = nullptr;

@@ -1064,3 +1064,19 @@ TEST_F(GameFlowTest, ANewDifficultyKeepsTheOldRecordsFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameFlowTest, AStageTheGameLacksEndsTheGameAtTheTitle)
+{
+    StageMakers[1] = nullptr;
+    StartUp();
+    Answer(10);
+    Answer(1);
+    ASSERT_EQ(Form->State, ssNextStage);
+    Step();
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(Players[0], nullptr);
+}
+
+} // namespace
