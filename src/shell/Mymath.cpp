@@ -1,6 +1,7 @@
 #include "Mymath.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Clock.h"
 
@@ -24,6 +25,20 @@ void GameSeed(uint32_t s)
 {
     RandomState = static_cast<uint32_t>(s * 22695477u + 1u);
 }
+
+int32_t RandomLogFrame = 0;
+
+#ifdef LMV_RANDOM_LOG
+#undef GameRandom
+int32_t GameRandom();
+
+int32_t GameRandomLogged(const char* file, int line)
+{
+    const int32_t value = GameRandom();
+    std::fprintf(stderr, "%d %s:%d %d\n", RandomLogFrame, file, line, value);
+    return value;
+}
+#endif
 
 int32_t GameRandom()
 {

@@ -34,6 +34,15 @@ void GameSeed(uint32_t s);
 int32_t GameRandom();
 uint64_t GameRandomState();
 
+// Built with LMV_RANDOM_LOG, every draw is written to the standard error as "frame file:line
+// value", so that two runs that drift apart can be compared line by line.
+#ifdef LMV_RANDOM_LOG
+int32_t GameRandomLogged(const char* file, int line);
+#define GameRandom() GameRandomLogged(__FILE__, __LINE__)
+#endif
+// The frame the running screen is in, for that log.
+extern int32_t RandomLogFrame;
+
 // Record fields carry whatever the game wrote into them: sums wrap as 32-bit integers do
 // instead of overflowing.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

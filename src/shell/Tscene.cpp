@@ -3,6 +3,7 @@
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Keyinputex.h"
+#include "Mymath.h"
 #include "platform/Clock.h"
 #include "platform/Session.h"
 
@@ -95,6 +96,7 @@ int32_t TScene::Run(TPlatformWindow* window)
     if (NetSync())
         return 0;
     FrameCount++;
+    RandomLogFrame = FrameCount;
     return Frame();
 }
 
