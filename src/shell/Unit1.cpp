@@ -13,6 +13,14 @@
 #include "Playerbase.h"
 #include "Replay.h"
 #include "Tscene.h"
+#include "Tsconfigjoypad.h"
+#include "Tsending.h"
+#include "Tskeyconfig.h"
+#include "Tsloadreplay.h"
+#include "Tsoption.h"
+#include "Tsplayerselect.h"
+#include "Tsranking.h"
+#include "Tssavereplay.h"
 #include "Tstitle.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
@@ -25,7 +33,18 @@
 
 #include <functional>
 
-TScreenMaker ScreenMakers[ScreenKindCount] = {MakeTitle};
+TScreenMaker ScreenMakers[ScreenKindCount] = {
+    MakeTitle,         // skTitle
+    MakePlayerSelect,  // skPlayerSelect
+    MakeLoadReplay,    // skLoadReplay
+    MakeSaveReplay,    // skSaveReplay
+    MakeOption,        // skOption
+    MakeKeyConfig,     // skKeyConfig
+    MakeJoyPadConfig,  // skJoyPadConfig
+    MakeRanking,       // skRanking
+    MakeEnding,        // skEnding
+    nullptr,           // skNetwork: network play is not built
+};
 TScreenMaker StageMakers[7] = {};
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
