@@ -25,11 +25,6 @@ const uint8_t DrawHidden = 1;
 const uint8_t FromWhite = 2;
 const int32_t FadeStep = 50;
 
-const int32_t TitleColor = 0x5AFFD5;  // COLORREF
-const int32_t TitleOutline = 0x3278;  // COLORREF
-const int32_t TitleHeight = 56;
-const int32_t TitleWeight = 400;
-const uint8_t ShiftJisCharSet = 128;
 const int32_t TitleX = 256;
 const int32_t TitleY = 150;
 
@@ -136,21 +131,9 @@ int32_t TSEnding::Frame()
 {
     DrawWallpaper();
 
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = 1;
-    style.Color = TitleColor;
-    style.Height = TitleHeight;
-    style.Weight = TitleWeight;
-    style.Escapement = 0;
-    style.CharSet = ShiftJisCharSet;
-    style.SetFace(FontFixed);
-    style.OutlineColor = TitleOutline;
-    style.Outline = 1;
-    if (GameObj) {
-        GameObj->TextStyle = style;
+    UseMenuTitleStyle();
+    if (GameObj)
         GameObj->DrawText("Congratulations", TitleX, TitleY);
-    }
 
     if (!Easy()) {
         if (Script->Running)

@@ -35,7 +35,6 @@ const int32_t TitleWeight = 400;
 const uint32_t ListColor = 0x3278;     // COLORREF
 const int32_t ListHeight = 20;
 const int32_t ListWeight = 700;
-const uint8_t ShiftJisCharSet = 128;
 const int32_t OutlineColor = 0x3278;   // COLORREF
 
 const int32_t ListX = 100;
@@ -64,18 +63,7 @@ bool IsReplayName(const char* name)
 
 TTextStyle ReplayTitleStyle()
 {
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = 1;
-    style.Color = int32_t(TitleColor);
-    style.Height = TitleHeight;
-    style.Weight = TitleWeight;
-    style.Escapement = 0;
-    style.CharSet = ShiftJisCharSet;
-    style.SetFace(FontFixed);
-    style.Outline = 1;
-    style.OutlineColor = OutlineColor;
-    return style;
+    return MenuTextStyle(int32_t(TitleColor), TitleHeight, TitleWeight, true, int32_t(OutlineColor));
 }
 
 TTextStyle ReplayListStyle()

@@ -18,15 +18,6 @@ const int32_t ChoiceX = 270;
 const int32_t LeftArrowX = 250;
 const int32_t RightArrowX = 410;
 
-const int32_t TitleColor = 0x5AFFD5;     // COLORREF
-const int32_t TitleHeight = 28;
-const int32_t TitleWeight = 400;
-const int32_t TitleOutline = 0x3278;     // COLORREF
-const int32_t RowColor = 0xCDCDDC;       // COLORREF
-const int32_t RowHeight = 20;
-const int32_t RowWeight = 700;
-const uint8_t ShiftJisCharSet = 128;
-
 // What the world's Result holds once the screen is closing.
 const uint8_t ResultCancelled = 1;
 const uint8_t ResultDecided = 2;
@@ -39,24 +30,6 @@ const int32_t BgNone = 0;
 const int32_t BgLight = 1;
 const int32_t BgFull = 2;
 
-void UseStyle(int32_t color, int32_t height, int32_t weight, uint8_t centred, int32_t outline, int32_t outlineColor)
-{
-    if (!GameObj)
-        return;
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = centred;
-    style.Color = color;
-    style.Height = height;
-    style.Weight = weight;
-    style.Escapement = 0;
-    style.CharSet = ShiftJisCharSet;
-    style.SetFace(FontFixed);
-    style.OutlineColor = outlineColor;
-    style.Outline = outline;
-    GameObj->TextStyle = style;
-}
-
 void AddChoiceRow(TMenuTable& menu, const char* caption, const char* const* values, int32_t count, int32_t chosen)
 {
     menu.AddItem(caption);
@@ -66,20 +39,6 @@ void AddChoiceRow(TMenuTable& menu, const char* caption, const char* const* valu
 }
 
 } // namespace
-
-void UseMenuTitleStyle() { UseStyle(TitleColor, TitleHeight, TitleWeight, 1, 1, TitleOutline); }
-
-void UseMenuRowStyle() { UseStyle(RowColor, RowHeight, RowWeight, 0, 0, 0); }
-
-std::string MenuUpperCase(const std::string& text)
-{
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 TScene* MakeOption() { return new TSOption; }
 

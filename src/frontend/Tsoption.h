@@ -49,9 +49,3 @@ public:
 
 TScene* MakeOption();
 
-// The look the option and configuration screens share: the caption text and the text of rows
-// that do not apply. Both become the world's text style.
-void UseMenuTitleStyle();
-void UseMenuRowStyle();
-// Bytes above 0x7F are glyphs of the font or parts of double-byte characters and stay.
-std::string MenuUpperCase(const std::string& text);

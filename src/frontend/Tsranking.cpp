@@ -32,7 +32,6 @@ const int32_t LeftResult = 1;
 // The title text shimmers in green every 32 frames.
 const int32_t TitleHeight = 32;
 const int32_t TitleWeight = 400;
-const uint8_t ShiftJisCharSet = 128;
 const int32_t OutlineColor = 0x3278;  // COLORREF
 const int32_t ShimmerRed = 255;
 const int32_t ShimmerBlue = 0x73;
@@ -354,18 +353,9 @@ int32_t TSRanking::Frame()
 {
     DrawWallpaper();
 
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = 1;
-    style.Height = TitleHeight;
-    style.Weight = TitleWeight;
-    style.Escapement = 0;
-    style.CharSet = ShiftJisCharSet;
-    style.SetFace(FontFixed);
-    style.Outline = 1;
-    style.OutlineColor = OutlineColor;
     const int32_t green = ShimmerTop - int32_t(uint32_t(FrameCount) % ShimmerPeriod);
-    style.Color = ShimmerRed | (green << 8) | (ShimmerBlue << 16);
+    const TTextStyle style =
+        MenuTextStyle(ShimmerRed | (green << 8) | (ShimmerBlue << 16), TitleHeight, TitleWeight, true, OutlineColor);
     if (GameObj)
         GameObj->TextStyle = style;
 

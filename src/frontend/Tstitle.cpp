@@ -32,11 +32,6 @@ const int32_t HintX = 46;
 const int32_t HintY = 175;
 const int32_t HintDepth = 24;
 
-const uint32_t DisabledColor = 0xCDCDDC;  // COLORREF
-const int32_t DisabledHeight = 20;
-const int32_t DisabledWeight = 700;
-const uint8_t ShiftJisCharSet = 128;
-
 // Stage counts the start rows offer at most: Easy ends after stage 5.
 const int32_t StageLimit = 6;
 const int32_t EasyStageLimit = 5;
@@ -51,17 +46,6 @@ const int32_t ReplayBase = 30;
 bool NetworkActive() { return false; }
 
 std::string StageText(int32_t stage) { return "STAGE " + std::to_string(stage); }
-
-std::string UpperCase(const std::string& text)
-{
-    std::string upper = text;
-    // Bytes above 0x7F are glyphs of the font or parts of double-byte characters.
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 } // namespace
 
@@ -149,26 +133,14 @@ int32_t TSTitle::Frame()
     DrawWallpaper();
     DrawMenuCursor(MenuX, MenuY);
 
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = 0;
-    style.Color = int32_t(DisabledColor);
-    style.Height = DisabledHeight;
-    style.Weight = DisabledWeight;
-    style.Escapement = 0;
-    style.CharSet = ShiftJisCharSet;
-    style.SetFace(FontFixed);
-    style.OutlineColor = 0;
-    style.Outline = 0;
-    if (GameObj)
-        GameObj->TextStyle = style;
+    UseMenuRowStyle();
 
     for (int32_t i = 0; i < Menu->Count && DDraw; i++) {
         const int32_t y = MenuY + MenuRowHeight * i;
         if (Menu->Enabled[size_t(i)]) {
             DDraw->DrawTextStr(Menu->Captions[size_t(i)], MenuX, y);
         } else if (GameObj) {
-            GameObj->DrawText(UpperCase(Menu->Captions[size_t(i)]), MenuX, y);
+            GameObj->DrawText(MenuUpperCase(Menu->Captions[size_t(i)]), MenuX, y);
         }
         if (!Menu->Choices[size_t(i)].empty()) {
             DDraw->DrawTextStr(Menu->GetChoiceText(i), ChoiceX, y);

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "Keyinputex.h"
 #include "Menutable.h"
+#include "Mymath.h"
 
 #include <cmath>
 
@@ -132,4 +133,42 @@ bool TSTitleBase::MenuInput(TKeyInputEx& input)
     input.GetRepeat(block);
     Menu->Input(block);
     return decide;
+}
+
+TTextStyle MenuTextStyle(int32_t color, int32_t height, int32_t weight, bool centred, int32_t outlineColor)
+{
+    TTextStyle style;
+    style.Surface = BackSurfaceId;
+    style.Centered = centred ? 1 : 0;
+    style.Color = color;
+    style.Height = height;
+    style.Weight = weight;
+    style.Escapement = 0;
+    style.CharSet = 128;
+    style.SetFace(FontFixed);
+    style.Outline = outlineColor >= 0 ? 1 : 0;
+    style.OutlineColor = outlineColor >= 0 ? outlineColor : 0;
+    return style;
+}
+
+void UseMenuTitleStyle()
+{
+    if (GameObj)
+        GameObj->TextStyle = MenuTextStyle(0x5AFFD5, 28, 400, true, 0x3278);
+}
+
+void UseMenuRowStyle()
+{
+    if (GameObj)
+        GameObj->TextStyle = MenuTextStyle(0xCDCDDC, 20, 700, false);
+}
+
+std::string MenuUpperCase(const std::string& text)
+{
+    std::string upper = text;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return upper;
 }

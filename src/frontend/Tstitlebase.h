@@ -2,7 +2,9 @@
 // the fade in and out that every menu screen goes through.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "Gameobj.h"
 #include "Tscene.h"
 
 class TKeyInputEx;
@@ -42,3 +44,13 @@ public:
     TMenuTable* Menu;
     int32_t Wallpaper;
 };
+
+// The GDI text of the menu screens: the fixed Japanese face in the back buffer; an outline colour
+// of -1 draws none.
+TTextStyle MenuTextStyle(int32_t color, int32_t height, int32_t weight, bool centred, int32_t outlineColor = -1);
+// The screens' caption (centred, outlined) and the text of rows that do not apply; each becomes
+// the world's text style.
+void UseMenuTitleStyle();
+void UseMenuRowStyle();
+// Bytes above 0x7F are glyphs of the font or parts of double-byte characters and stay.
+std::string MenuUpperCase(const std::string& text);
