@@ -5,7 +5,11 @@
 #include "Playerbase.h"
 #include "Playerfip.h"
 #include "Playerkestra.h"
+#include "Playernuri.h"
+#include "Playerpeline.h"
 #include "Playerrula.h"
+#include "Playersivo.h"
+#include "Playertavine.h"
 #include "Spritebase.h"
 
 namespace {
@@ -22,8 +26,16 @@ TPlayerBase* MakeCharacter(int32_t id)
     switch (id) {
     case 0:
         return new TPlayerKestra;
+    case 1:
+        return new TPlayerTavine;
     case 2:
         return new TPlayerRula;
+    case 3:
+        return new TPlayerSivo;
+    case 4:
+        return new TPlayerPeline;
+    case 5:
+        return new TPlayerNuriC;
     case 6:
         return new TPlayerFip;
     default:

@@ -172,7 +172,7 @@ TEST(CharacterFactory, MakesTheThreeCharactersAndIsTheDefault)
         int32_t id;
         bool made;
     };
-    const Case cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, false}, {5, false}, {6, true},
+    const Case cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, true},
         {-1, false}, {7, false}, {1000, false}};
     for (const Case& c : cases) {
         std::unique_ptr<TPlayerBase> p(MakeCharacter(c.id));

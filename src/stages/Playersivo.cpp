@@ -1,0 +1,272 @@
+#include "Playersivo.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Characters.h"
+#include "Enemybase.h"
+#include "Globals.h"
+#include "Mymath.h"
+
+namespace {
+
+const double Pi = 3.141592653589793;
+const int8_t SivoId = 3;
+const int32_t Px = 128;
+const int32_t T8 = 8;
+const int32_t T9 = 9;
+const int32_t T10 = 10;
+const int32_t HeadTemplate = 14;
+const int32_t EnemyFirstGroup = 1;
+const int32_t EnemyEndGroup = 5;
+const int32_t PartGroup = 7;
+const int32_t EffectGroup = 24;
+const int32_t Targetable = 0x102;
+const uint8_t Hidden = 1;
+const uint8_t Additive = 8;
+const uint8_t PolyLineMode = 11;
+const int32_t ConeLength = 700;
+const double ConeHalfWidth = 0.2;
+const int32_t TurnStep = 9;
+const int32_t FullTurn = 720;
+const int32_t HalfTurn = 360;
+const int32_t BeamHp = 70;
+const int32_t FullPowerBeamHp = 82;
+const int32_t MaxPower = 5;
+const int32_t HeadSpread = 40;     // px around the body
+const int32_t HeadLinger = 20;     // frames before an idle head slides back
+const int32_t HeadEasing = 5;
+const int32_t ConeDX = 18;
+const int32_t ConeDY = -2;
+const uint32_t White = 0xffffffffu;
+
+TPolyLine* Line(int32_t n)
+{
+    if (!GameObj || n < 0 || n >= int32_t(GameObj->PolyLines.size()))
+        return nullptr;
+    return &GameObj->PolyLines[size_t(n)];
+}
+
+bool Live(int32_t index)
+{
+    return index > 0 && index < SentinelIndex;
+}
+
+}  // namespace
+
+TPlayerSivo::TPlayerSivo()
+{
+    CharacterId = SivoId;
+}
+
+void TPlayerSivo::AllocShotGroups()
+{
+    AllocCharacterShotGroups(SivoId, PlayerNo);
+}
+
+void TPlayerSivo::OnSpawned()
+{
+    if (!GameObj)
+        return;
+    AimAngle = 0;
+    Template20.Image = GameObj->AddPolyLine({nullptr, 3, 0, 0, 1});
+    const uint32_t color = CharacterColor[SivoId];
+    for (int32_t i = 0; i < BeamCount; i++) {
+        const int32_t line = GameObj->AddPolyLine({nullptr, 2, color, 0, 1});
+        if (i == 0)
+            Template21.Image = line;
+    }
+    Template21.DrawMode = PolyLineMode;
+
+    for (int32_t i = 0; i < BeamCount; i++) {
+        const int32_t head = GameObj->CreateSprite(&Template[HeadTemplate], EffectGroup, 0, 0);
+        if (head > 0) {
+            GameObj->Sprites[head].Behavior = nullptr;
+            GameObj->Sprites[head].DrawMode = Hidden;
+        }
+        BeamSprite[i] = GameObj->CreateSprite(&Template21, PartGroup, 0, 0);
+        if (BeamSprite[i] > 0) {
+            TSpriteData& beam = GameObj->Sprites[BeamSprite[i]];
+            beam.Image = WrapAdd(beam.Image, i);
+            beam.DrawMode = Hidden;
+            beam.Work3 = head;
+        }
+    }
+
+    Template20.DrawMode = PolyLineMode;
+    ConeSprite = GameObj->CreateSprite(&Template20, PartGroup, 0, 0);
+    if (ConeSprite > 0)
+        GameObj->Sprites[ConeSprite].DrawMode = Hidden;
+}
+
+void TPlayerSivo::Update(TKeyBlock& held, TKeyBlock& pressed)
+{
+    TPlayerBase::Update(held, pressed);
+    if (Hp > 0)
+        UpdateLockOn(held);
+}
+
+void TPlayerSivo::UpdateBodyFrame()
+{
+    // The body keeps its firing pose while the cone is up.
+    if (GameObj && Live(ConeSprite) && GameObj->Sprites[ConeSprite].DrawMode == PolyLineMode)
+        Shooting = 1;
+    TPlayerBase::UpdateBodyFrame();
+}
+
+void TPlayerSivo::FallStep()
+{
+    TPlayerBase::FallStep();
+    if (!GameObj)
+        return;
+    if (Live(ConeSprite))
+        GameObj->Sprites[ConeSprite].DrawMode = Hidden;
+    for (int32_t b : BeamSprite) {
+        if (!Live(b))
+            continue;
+        TSpriteData& beam = GameObj->Sprites[b];
+        beam.DrawMode = Hidden;
+        if (Live(beam.Work3))
+            GameObj->Sprites[beam.Work3].DrawMode = Hidden;
+    }
+}
+
+void TPlayerSivo::FairyShoot()
+{
+    if (!GameObj)
+        return;
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < MaxPower ? T9 : T10];
+    FireShot(t, ShotGroup(PlayerNo, 7), RecordAt(FairySprite), 32, -2);
+}
+
+void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
+{
+    if (!GameObj)
+        return;
+    const TSpriteData& body = RecordAt(MainSprite);
+    if (Live(ConeSprite))
+        GameObj->Sprites[ConeSprite].DrawMode = PolyLineMode;
+    const int32_t n = Power < 0 ? 1 : Power + 1 < BeamCount ? Power + 1 : BeamCount;
+
+    // The cone points away from the held direction, so the player aims behind while moving.
+    const int d = TKeyInputEx::DirectionCode(held.Button[kbUp], held.Button[kbDown], held.Button[kbLeft],
+                                             held.Button[kbRight]);
+    if (!held.Button[kbShot] && d >= 1 && d <= 8) {
+        int32_t t = ((d + 1) & 7) * 90;
+        if (AimAngle != t) {
+            if (AimAngle > t)
+                t += FullTurn;
+            AimAngle += t - AimAngle < HalfTurn ? TurnStep : FullTurn - TurnStep;
+            AimAngle %= FullTurn;
+        }
+    }
+
+    const double f = AimAngle * (2 * Pi) / FullTurn;
+    const int32_t bodyX = body.X >> 7;
+    const int32_t bodyY = body.Y >> 7;
+    const int32_t x0 = bodyX + ConeDX;
+    const int32_t y0 = bodyY + ConeDY;
+
+    const int64_t a1 = Trunc32(-std::sin(f - ConeHalfWidth) * 100);
+    const int64_t b1 = Trunc32(std::cos(f - ConeHalfWidth) * 100);
+    const int64_t a2 = Trunc32(std::sin(f + ConeHalfWidth) * 100);
+    const int64_t b2 = Trunc32(-std::cos(f + ConeHalfWidth) * 100);
+    int32_t candidate[BeamCount] = {};
+    int64_t distance[BeamCount] = {};
+    int32_t k = 0;
+    const int32_t end = GameObj->FirstSlot[EnemyEndGroup];
+    for (int32_t j = GameObj->FirstSlot[EnemyFirstGroup]; j < end && j < SentinelIndex; j++) {
+        const TSpriteData& e = GameObj->Sprites[j];
+        if (!(e.Type & Targetable))
+            continue;
+        const int64_t dx = int64_t(e.X >> 7) - x0;
+        const int64_t dy = int64_t(e.Y >> 7) - y0;
+        if (a1 * dx + b1 * dy <= 0 || a2 * dx + b2 * dy <= 0 || GameObj->IsOffScreen(j))
+            continue;
+        const int64_t dist = std::llabs(dx) + std::llabs(dy);
+        if (k < n) {
+            candidate[k] = j;
+            distance[k] = dist;
+            k++;
+            continue;
+        }
+        int32_t far = 0;
+        for (int32_t c = 1; c < k; c++) {
+            if (distance[c] > distance[far])
+                far = c;
+        }
+        if (distance[far] > dist) {
+            candidate[far] = j;
+            distance[far] = dist;
+        }
+    }
+    int32_t target[BeamCount] = {};
+    for (int32_t m = 0; m < n && k > 0; m++)
+        target[m] = candidate[m % k];
+
+    if (Live(ConeSprite)) {
+        const int32_t cone = GameObj->Sprites[ConeSprite].Image;
+        if (TPolyLine* line = Line(cone))
+            line->Color = uint32_t((body.Age & 7) * 32) << 8;
+        GameObj->SetPolyLinePoint(cone, 0, x0 + Trunc32(std::cos(f - ConeHalfWidth) * ConeLength),
+                                  y0 + Trunc32(std::sin(f - ConeHalfWidth) * ConeLength));
+        GameObj->SetPolyLinePoint(cone, 1, x0, y0);
+        GameObj->SetPolyLinePoint(cone, 2, x0 + Trunc32(std::cos(f + ConeHalfWidth) * ConeLength),
+                                  y0 + Trunc32(std::sin(f + ConeHalfWidth) * ConeLength));
+    }
+
+    const bool firing = held.Button[kbShot] && !InTalk;
+    const bool odd = (body.Age & 1) != 0;
+    for (int32_t m = 0; m < n; m++) {
+        if (!Live(BeamSprite[m]))
+            continue;
+        TSpriteData& beam = GameObj->Sprites[BeamSprite[m]];
+        if (!Live(beam.Work3))
+            continue;
+        TSpriteData& head = GameObj->Sprites[beam.Work3];
+
+        // The head eases toward its offset (Work3, Work4) from the cone origin.
+        head.X = WrapAdd(head.Work1, x0 * Px);
+        head.Y = WrapAdd(head.Work2, y0 * Px);
+        head.Work1 = int32_t(head.Work1 + (int64_t(head.Work3) - head.Work1) / HeadEasing);
+        head.Work2 = int32_t(head.Work2 + (int64_t(head.Work4) - head.Work2) / HeadEasing);
+        head.Param = odd ? 256 : 128;
+
+        const int32_t t = target[m];
+        if (t > 0 && firing && GameObj->Sprites[t].Behavior) {
+            TSpriteData& enemy = GameObj->Sprites[t];
+            head.DrawMode = Additive;
+            head.Age = 0;
+            // The heads spread over a half circle around the body, on the cone's side.
+            const double u = (m + 1) * Pi / (n + 1) - Pi / 2;
+            const int32_t a = Trunc32(std::cos(u) * HeadSpread);
+            const int32_t b = Trunc32(std::sin(u) * HeadSpread);
+            head.Work3 = Trunc32(std::cos(f) * a - std::sin(f) * b - x0 + bodyX) * Px;
+            head.Work4 = Trunc32(std::sin(f) * a + std::cos(f) * b - y0 + bodyY) * Px;
+
+            beam.DrawMode = PolyLineMode;
+            beam.X = enemy.X;
+            beam.Y = enemy.Y;
+            GameObj->SetPolyLinePoint(beam.Image, 0, head.X >> 7, head.Y >> 7);
+            GameObj->SetPolyLinePoint(beam.Image, 1, enemy.X >> 7, enemy.Y >> 7);
+            beam.Hp = Power == MaxPower ? FullPowerBeamHp : BeamHp;
+            if (TPolyLine* line = Line(beam.Image)) {
+                line->Width = (odd ? 1 : 3) + (Power == MaxPower ? 2 : 0);
+                line->Color = odd ? White : CharacterColor[SivoId];
+            }
+
+            if (odd && (enemy.Type & Targetable)) {
+                if (TEnemyBase* behavior = dynamic_cast<TEnemyBase*>(enemy.Behavior))
+                    behavior->OnHit(t, BeamSprite[m]);
+            }
+        } else {
+            if (head.Age > HeadLinger) {
+                head.Work3 = 0;
+                head.Work4 = 0;
+            }
+            if (std::abs(head.Work1 >> 7) <= 1 && std::abs(head.Work2 >> 7) <= 1)
+                head.DrawMode = Hidden;
+            beam.DrawMode = Hidden;
+        }
+    }
+}

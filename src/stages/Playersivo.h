@@ -1,0 +1,30 @@
+// Sivo, character 3: no forward shot; beams lock onto the nearest enemies inside an aimed cone.
+#pragma once
+#include "Gameobj.h"
+#include "Keyinputex.h"
+#include "Playerbase.h"
+
+class TPlayerSivo : public TPlayerBase {
+public:
+    static constexpr int BeamCount = 5;
+
+    TPlayerSivo();
+    void UpdateBodyFrame() override;
+    void FairyShoot() override;
+    void OnSpawned() override;
+    void LoadCharacterImages() override {}
+    void AllocShotGroups() override;
+    void Reserved() override {}
+    void Update(TKeyBlock& held, TKeyBlock& pressed) override;
+    void FallStep() override;
+
+    // Steers the cone, picks the targets and runs the beams for one frame.
+    void UpdateLockOn(const TKeyBlock& held);
+
+    // Template 20: the aim cone; template 21: the beams. Both are polyline sprites.
+    TSpriteData Template20;
+    TSpriteData Template21;
+    int32_t AimAngle = 0;    // half degrees 0..719: 0 right, 180 down, 360 left, 540 up
+    int32_t ConeSprite = 0;
+    int32_t BeamSprite[BeamCount] = {};  // each beam's Work3 holds its head record
+};

@@ -1,0 +1,204 @@
+#include "Psangelbow.h"
+
+#include <cmath>
+
+#include "Ddrawobj.h"
+#include "Enemybase.h"
+#include "Globals.h"
+#include "Mymath.h"
+#include "Playerbase.h"
+#include "Psshock.h"
+
+namespace {
+
+const double Pi = 3.141592653589793;
+const int32_t Px = 128;
+const uint8_t Scaled = 4;
+const int32_t SparkGroup = 24;
+const int32_t SmallSparkTemplate = 13;
+const int32_t LargeSparkTemplate = 15;
+const int32_t HitSound = 18;
+const int32_t FullLock = 0x80;
+const int32_t HasHit = 1;
+const int32_t TargetLost = 2;
+const int32_t Finished = 3;
+const int32_t StraightFrames = 8;
+const int32_t Speed = 15;
+const int32_t Pull = 3;
+const int32_t Drag = 10;
+const int32_t ShockCount = 3;
+const int32_t SmallSparkCount = 8;
+const int32_t LongTrail = 24;
+const int32_t ShortTrail = 16;
+
+}  // namespace
+
+TMyPoint* TrailPoint(int32_t line, int32_t i)
+{
+    if (!GameObj || line < 0 || line >= int32_t(GameObj->PolyLines.size()) || i < 0 ||
+        i >= TPSAngelBow::TrailPoints)
+        return nullptr;
+    TMyPoint* p = GameObj->PolyLines[size_t(line)].Points;
+    // A ribbon that did not fit the pool shares its first points.
+    if (!p || p < GameObj->PointPool || p + TPSAngelBow::TrailPoints > GameObj->PointPool + PointPoolSize)
+        return nullptr;
+    return p + i;
+}
+
+TPSAngelBow::TPSAngelBow()
+{
+    Shock = new TPSShock;
+}
+
+TPSAngelBow::~TPSAngelBow()
+{
+    delete Shock;
+}
+
+void TPSAngelBow::LoadShockImage()
+{
+    if (GameObj) {
+        const TImageLoadInfo plain = {0, 0, 0};
+        ShockTemplate.Image = GameObj->LoadImage("Shot_Shock.bmp", &plain);
+    }
+    ShockTemplate.Behavior = Shock;
+    ShockTemplate.DrawMode = Scaled;
+    ShockTemplate.Param = 128;
+}
+
+void TPSAngelBow::InitTrail(int32_t arrow, int32_t locks)
+{
+    const TSpriteData* a = Record(arrow);
+    if (!a || arrow == 0 || a->Image < 0 || a->Image >= int32_t(GameObj->PolyLines.size()))
+        return;
+    TPolyLine& line = GameObj->PolyLines[size_t(a->Image)];
+    const bool full = locks > 4;
+    line.Count = full ? LongTrail : ShortTrail;
+    line.Width = full ? 10 : 7;
+    for (int32_t i = 0; i < TrailPoints; i++) {
+        if (TMyPoint* p = TrailPoint(a->Image, i))
+            *p = {a->X >> 7, a->Y >> 7};
+    }
+}
+
+void TPSAngelBow::Move(int32_t index)
+{
+    TSpriteData* self = Record(index);
+    if (!self || index == 0)
+        return;
+    if (TPlayerBase* owner = PlayerOf(PlayerNo))
+        CurrentPlayer = owner;
+    TSpriteData& a = *self;
+    const int32_t mi = a.Work2 > 0 && a.Work2 < SentinelIndex ? a.Work2 : 0;
+    TSpriteData& m = GameObj->Sprites[mi];
+    const int32_t t = m.Work2 > 0 && m.Work2 < SentinelIndex ? m.Work2 : 0;
+    TSpriteData& target = GameObj->Sprites[t];
+    TPolyLine* line = a.Image >= 0 && a.Image < int32_t(GameObj->PolyLines.size())
+        ? &GameObj->PolyLines[size_t(a.Image)] : nullptr;
+
+    if (a.Work1 == HasHit) {
+        if (line && line->Count > 1) {
+            line->Count--;
+        } else {
+            if (mi > 0)
+                m.Work1 = Finished;
+            GameObj->ReleaseSprite(index);
+            return;
+        }
+        // The spent arrow halts and its ribbon shortens away.
+        if (m.Work1 == TargetLost) {
+            a.VX = 0;
+            a.VY = 0;
+            return;
+        }
+    }
+
+    for (int32_t i = TrailPoints - 1; i >= 1; i--) {
+        TMyPoint* to = TrailPoint(a.Image, i);
+        const TMyPoint* from = TrailPoint(a.Image, i - 1);
+        if (to && from)
+            *to = *from;
+    }
+    if (TMyPoint* head = TrailPoint(a.Image, 0))
+        *head = {a.X >> 7, a.Y >> 7};
+
+    if (a.Age < StraightFrames)
+        return;
+
+    if (mi > 0) {
+        if (m.Work1 == TargetLost) {
+            const TMyPoint u = MyMath.Normalize(a.VX, a.VY);
+            a.VX = Speed * u.x;
+            a.VY = Speed * u.y;
+            a.HitMask = 0;
+        } else {
+            // The speed approaches 30 px per frame toward the target.
+            const TMyPoint u = MyMath.Normalize(WrapSub(target.X, a.X), WrapSub(target.Y, a.Y));
+            a.VX = WrapAdd(a.VX, Pull * u.x - a.VX / Drag);
+            a.VY = WrapAdd(a.VY, Pull * u.y - a.VY / Drag);
+        }
+    }
+
+    const int32_t h = t > 0 ? GameObj->FindHitInRange(t, t + 1, index) : -1;
+    if (h <= 0) {
+        const int32_t x = a.X;
+        const int32_t y = a.Y;
+        const TMyPoint* tail = TrailPoint(a.Image, TrailPoints - 1);
+        if (tail) {
+            a.X = WrapMul(tail->x, Px);
+            a.Y = WrapMul(tail->y, Px);
+        }
+        if (GameObj->IsOffScreen(index) && m.Work1 == TargetLost && mi > 0) {
+            m.Work1 = Finished;
+            GameObj->ReleaseSprite(index);
+            return;
+        }
+        a.X = x;
+        a.Y = y;
+        return;
+    }
+
+    TPlayerBase* player = CurrentPlayer;
+    if (player) {
+        const int32_t s = GameObj->CreateSprite(&player->Template[LargeSparkTemplate], SparkGroup, a.X, a.Y);
+        const int32_t param = 255 - MyMath.Random(10);
+        const int32_t work4 = -8 - MyMath.Random(4);
+        if (s > 0) {
+            GameObj->Sprites[s].Param = param;
+            GameObj->Sprites[s].Work4 = work4;
+        }
+    }
+    if (m.Hp & FullLock) {
+        PlaySound(HitSound);
+        const int32_t w = DDraw ? DDraw->SlotWidth(target.Image) : 0;
+        const int32_t hgt = DDraw ? DDraw->SlotHeight(target.Image) : 0;
+        for (int32_t i = 0; i < ShockCount; i++) {
+            const int32_t dx = (MyMath.Random(w) - w / 2) * Px;
+            const int32_t dy = (MyMath.Random(hgt) - hgt / 2) * Px;
+            const int32_t s = GameObj->CreateSprite(&ShockTemplate, SparkGroup, WrapAdd(target.X, dx),
+                                                    WrapAdd(target.Y, dy));
+            const int32_t wait = 15 + MyMath.Random(10);
+            if (s > 0)
+                GameObj->Sprites[s].Work1 = wait;
+        }
+        for (int32_t i = 0; i < SmallSparkCount && player; i++) {
+            const int32_t s = GameObj->CreateSprite(&player->Template[SmallSparkTemplate], SparkGroup, a.X, a.Y);
+            const int32_t param = 256 - MyMath.Random(10);
+            const int32_t work4 = -6 - MyMath.Random(4);
+            const int32_t vx = (MyMath.Random(16) - 8) * Px;
+            const int32_t vy = (MyMath.Random(16) - 8) * Px;
+            if (s <= 0)
+                continue;
+            TSpriteData& spark = GameObj->Sprites[s];
+            spark.Param = param;
+            spark.Work4 = work4;
+            spark.VX = vx;
+            spark.VY = vy;
+            spark.Frame = Trunc32((Atan2(vy, vx) + Pi) / (Pi / 16)) & 31;
+        }
+    }
+    if (TEnemyBase* enemy = dynamic_cast<TEnemyBase*>(target.Behavior))
+        enemy->OnHit(t, index);
+    a.Work1 = HasHit;
+    a.HitMask = 0;
+}

@@ -1,0 +1,29 @@
+// Nuri's homing arrow: it trails a ribbon, hits only the target its lock marker names, and a full
+// lock ends in shock sparks.
+#pragma once
+#include "Gameobj.h"
+#include "Playershot.h"
+
+class TPSShock;
+
+class TPSAngelBow : public TPSShot {
+public:
+    static constexpr int TrailPoints = 24;
+
+    TPSAngelBow();
+    ~TPSAngelBow() override;
+    TPSAngelBow(const TPSAngelBow&) = delete;
+    TPSAngelBow& operator=(const TPSAngelBow&) = delete;
+    void Move(int32_t index) override;
+
+    void LoadShockImage();
+    // A ribbon of 24 points and width 10 for an arrow of more than 4 locks, else 16 and 7.
+    static void InitTrail(int32_t arrow, int32_t locks);
+
+    TPSShock* Shock;
+    TSpriteData ShockTemplate;
+};
+
+// Point i of the ribbon polyline line, read and written within the points it reserved even beyond
+// its drawn count; null for a point that does not exist.
+TMyPoint* TrailPoint(int32_t line, int32_t i);
