@@ -20,7 +20,6 @@ const int32_t Px = 128;
 const int32_t BodyX = 200;
 const int32_t BodyY = 200;
 const int32_t Markers = 10;  // shot groups of player 1
-const int32_t Icons = 11;
 const int32_t Arrows = 12;
 
 class NuriTest : public ::testing::Test {
