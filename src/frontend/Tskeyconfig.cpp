@@ -145,16 +145,7 @@ int32_t TSKeyConfig::Frame()
     UseMenuRowStyle();
     for (int32_t row = 0; row < Menu->Count && row < KeyConfigRowCount && DDraw; row++) {
         const int32_t y = MenuY + MenuRowHeight * RowLine[row];
-        if (Menu->Enabled[size_t(row)]) {
-            DDraw->DrawTextStr(Menu->Captions[size_t(row)], MenuX, y);
-        } else if (GameObj) {
-            GameObj->DrawText(MenuUpperCase(Menu->Captions[size_t(row)]), MenuX, y);
-        }
-        if (!Menu->Choices[size_t(row)].empty()) {
-            DDraw->DrawTextStr(Menu->GetChoiceText(row), ChoiceX, y);
-            DDraw->DrawText("{", LeftArrowX, y);
-            DDraw->DrawText("|", RightArrowX, y);
-        }
+        DrawMenuRow(row, MenuX, y, ChoiceX, LeftArrowX, RightArrowX);
         if (KeyRow(row)) {
             DDraw->DrawTextStr(KeyName(Config[kcKeyUp + row - kkUp]), KeyX, y);
             if (Player == 0 && row - kkUp < FixedKeyRows)

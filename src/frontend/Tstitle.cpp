@@ -135,19 +135,8 @@ int32_t TSTitle::Frame()
 
     UseMenuRowStyle();
 
-    for (int32_t i = 0; i < Menu->Count && DDraw; i++) {
-        const int32_t y = MenuY + MenuRowHeight * i;
-        if (Menu->Enabled[size_t(i)]) {
-            DDraw->DrawTextStr(Menu->Captions[size_t(i)], MenuX, y);
-        } else if (GameObj) {
-            GameObj->DrawText(MenuUpperCase(Menu->Captions[size_t(i)]), MenuX, y);
-        }
-        if (!Menu->Choices[size_t(i)].empty()) {
-            DDraw->DrawTextStr(Menu->GetChoiceText(i), ChoiceX, y);
-            DDraw->DrawText("{", LeftArrowX, y);
-            DDraw->DrawText("|", RightArrowX, y);
-        }
-    }
+    for (int32_t i = 0; i < Menu->Count; i++)
+        DrawMenuRow(i, MenuX, MenuY + MenuRowHeight * i, ChoiceX, LeftArrowX, RightArrowX);
 
     if (GameObj)
         GameObj->DrawSprites();

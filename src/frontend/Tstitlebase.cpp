@@ -135,6 +135,23 @@ bool TSTitleBase::MenuInput(TKeyInputEx& input)
     return decide;
 }
 
+void TSTitleBase::DrawMenuRow(int32_t i, int32_t x, int32_t y, int32_t choiceX, int32_t leftArrowX,
+    int32_t rightArrowX)
+{
+    if (!DDraw || !Menu || i < 0 || i >= Menu->Count)
+        return;
+    if (Menu->Enabled[size_t(i)]) {
+        DDraw->DrawTextStr(Menu->Captions[size_t(i)], x, y);
+    } else if (GameObj) {
+        GameObj->DrawText(MenuUpperCase(Menu->Captions[size_t(i)]), x, y);
+    }
+    if (!Menu->Choices[size_t(i)].empty()) {
+        DDraw->DrawTextStr(Menu->GetChoiceText(i), choiceX, y);
+        DDraw->DrawText("{", leftArrowX, y);
+        DDraw->DrawText("|", rightArrowX, y);
+    }
+}
+
 TTextStyle MenuTextStyle(int32_t color, int32_t height, int32_t weight, bool centred, int32_t outlineColor)
 {
     TTextStyle style;

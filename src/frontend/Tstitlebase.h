@@ -29,6 +29,9 @@ public:
     void DrawMenuCursor(int32_t x, int32_t y);
     // For a menu whose first row is at (x, y).
     void DrawCursorRow(int32_t x, int32_t y, int32_t row);
+    // Row i of the menu at y: an enabled caption in the bitmap font, a disabled one in upper
+    // case in the world's text style; a row with choices also its choice between the arrows.
+    void DrawMenuRow(int32_t i, int32_t x, int32_t y, int32_t choiceX, int32_t leftArrowX, int32_t rightArrowX);
 
     // The world's transition opens from black.
     void StartFadeIn();
