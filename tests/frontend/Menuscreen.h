@@ -6,10 +6,12 @@
 #include "Keyinputex.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"
+#include "support/Codefont.h"
 #include "support/Worlddisplay.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 const int32_t CursorSound = 13;
 const int32_t ClickSound = 14;
@@ -60,4 +62,48 @@ protected:
     std::unique_ptr<TDSoundObj> Sound;
     TFakeInput Keys;
     std::unique_ptr<TKeyInputEx> Reader;
+};
+
+// One screen of type TScreen on those surroundings, written in the code font.
+template <class TScreen>
+class TMenuScreenOf : public TMenuScreenTest {
+protected:
+    TMenuScreenOf()
+    {
+        Folder.Write("font.bmp", CodeFontBmp());
+        FontFile = Folder.File("font.bmp");
+    }
+    void TearDown() override
+    {
+        Screen.reset();
+        TMenuScreenTest::TearDown();
+    }
+
+    void Start()
+    {
+        Screen.reset(new TScreen);
+        Screen->Init(0);
+    }
+    int32_t Run() { return Screen->Run(&Window); }
+    void Settle()
+    {
+        for (int i = 0; i < 8; i++)
+            ASSERT_EQ(Run(), 0);
+    }
+    // The first nonzero result within limit frames, and the frame it came on.
+    std::pair<int32_t, int> Answer(int limit = 20)
+    {
+        for (int n = 1; n <= limit; n++) {
+            const int32_t result = Run();
+            if (result != 0)
+                return {result, n};
+        }
+        return {0, limit};
+    }
+    std::string TextAt(int32_t x, int32_t y)
+    {
+        return ReadCodeText([this](int32_t px, int32_t py) { return FramePixel(px, py) == 0xFFFF; }, x, y);
+    }
+
+    std::unique_ptr<TScreen> Screen;
 };

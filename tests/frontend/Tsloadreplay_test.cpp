@@ -1,97 +1,27 @@
 #include "Tsloadreplay.h"
 
 #include "Gameobj.h"
-#include "Keyinputex.h"
 #include "Menutable.h"
-#include "Replay.h"
-#include "frontend/Menuscreen.h"
+#include "frontend/Replayscreen.h"
 #include "platform/Keycodes.h"
-#include "support/Codefont.h"
-#include "support/Currentfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
-#include <cstring>
-#include <ctime>
-#include <memory>
+#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// A recording of stages first..last by the given characters.
-void Record(TReplay& r, uint8_t characters, uint8_t players, uint8_t first, uint8_t last)
-{
-    TReplayHeader header;
-    header.Characters = characters;
-    header.FirstStage = first;
-    header.Players = players;
-    TReplayStageRecord stage;
-    r.BeginGame(header, stage);
-    for (int32_t s = first; s <= last; s++) {
-        if (s > first)
-            r.NextStage(stage);
-        for (int i = 0; i < 3 + s; i++) {
-            TKeyBlock held, pressed;
-            std::memset(&held, 0, sizeof(held));
-            std::memset(&pressed, 0, sizeof(pressed));
-            held.Button[s % 4] = 1;
-            r.ProcessKeys(held, pressed);
-        }
-    }
-}
-
 // 2023-04-05 06:07:08 local time, as the lists write it.
 const char* const StampText = "23/04/05 06:07:08";
 
-time_t Stamp()
-{
-    struct tm local;
-    std::memset(&local, 0, sizeof(local));
-    local.tm_year = 2023 - 1900;
-    local.tm_mon = 3;
-    local.tm_mday = 5;
-    local.tm_hour = 6;
-    local.tm_min = 7;
-    local.tm_sec = 8;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
-
-class TsloadreplayTest : public TMenuScreenTest {
+class TsloadreplayTest : public TReplayScreenTest<TSLoadReplay> {
 protected:
-    TsloadreplayTest()
-    {
-        Folder.Write("font.bmp", CodeFontBmp());
-        FontFile = Folder.File("font.bmp");
-    }
-    void SetUp() override
-    {
-        TMenuScreenTest::SetUp();
-        Here.reset(new TCurrentFolder(Folder.Path));
-        ASSERT_TRUE(Here->Entered);
-        Replay = &Held;
-        World->BG = 0;
-    }
-    void TearDown() override
-    {
-        Screen.reset();
-        Replay = nullptr;
-        Here.reset();
-        TMenuScreenTest::TearDown();
-    }
+    TsloadreplayTest() : TReplayScreenTest(LocalTime(2023, 4, 5, 6, 7, 8)) {}
 
-    void UserFile(const std::string& name, const std::string& bytes)
-    {
-        mkdir(Folder.File("user").c_str(), 0755);
-        Folder.Write("user/" + name, bytes);
-        const struct utimbuf times = {Stamp(), Stamp()};
-        utime(Folder.File("user/" + name).c_str(), &times);
-    }
     static std::string ReplayBytes(uint8_t characters, uint8_t first, uint8_t last)
     {
         TReplay r;
@@ -100,42 +30,6 @@ protected:
         r.BuildFile(first, last, bytes);
         return bytes;
     }
-
-    void Start()
-    {
-        Screen.reset(new TSLoadReplay);
-        Screen->Init(0);
-    }
-    int32_t Run() { return Screen->Run(&Window); }
-    void Settle()
-    {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
-    }
-    void Tap(int key)
-    {
-        Keys.Press(key);
-        ASSERT_EQ(Run(), 0);
-        Keys.Release(key);
-        ASSERT_EQ(Run(), 0);
-    }
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
-    std::string TextAt(int32_t x, int32_t y)
-    {
-        return ReadCodeText([this](int32_t px, int32_t py) { return FramePixel(px, py) == 0xFFFF; }, x, y);
-    }
-
-    std::unique_ptr<TCurrentFolder> Here;
-    TReplay Held;
-    std::unique_ptr<TSLoadReplay> Screen;
 };
 
 TEST(ReplayFileNameTest, TheCaptionUpToItsFirstExtension)

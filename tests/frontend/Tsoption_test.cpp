@@ -5,13 +5,10 @@
 #include "Musicobj.h"
 #include "frontend/Menuscreen.h"
 #include "platform/Keycodes.h"
-#include "support/Codefont.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -23,16 +20,11 @@ public:
     void Halt() override {}
 };
 
-class TsoptionTest : public TMenuScreenTest {
+class TsoptionTest : public TMenuScreenOf<TSOption> {
 protected:
-    TsoptionTest()
-    {
-        Folder.Write("font.bmp", CodeFontBmp());
-        FontFile = Folder.File("font.bmp");
-    }
     void SetUp() override
     {
-        TMenuScreenTest::SetUp();
+        TMenuScreenOf::SetUp();
         Reader2.Init(1);
         KeyInput2 = &Reader2;
         Music.Device = mdMidi;
@@ -45,20 +37,9 @@ protected:
         Screen.reset();
         MusicObj = nullptr;
         KeyInput2 = nullptr;
-        TMenuScreenTest::TearDown();
+        TMenuScreenOf::TearDown();
     }
 
-    void Start()
-    {
-        Screen.reset(new TSOption);
-        Screen->Init(0);
-    }
-    int32_t Run() { return Screen->Run(&Window); }
-    void Settle()
-    {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
-    }
     // One frame with key newly pressed, then released.
     int32_t Tap(int key)
     {
@@ -69,23 +50,9 @@ protected:
         KeyInput1->Update();
         return result;
     }
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
-    std::string TextAt(int32_t x, int32_t y)
-    {
-        return ReadCodeText([this](int32_t px, int32_t py) { return FramePixel(px, py) == 0xFFFF; }, x, y);
-    }
 
     TKeyInputEx Reader2;
     TQuietMusic Music;
-    std::unique_ptr<TSOption> Screen;
 };
 
 TEST_F(TsoptionTest, TheResultWordTellsWhatChangedAndWhereToGo)

@@ -1,97 +1,25 @@
 #include "Tssavereplay.h"
 
 #include "Gameobj.h"
-#include "Keyinputex.h"
 #include "Menutable.h"
-#include "Replay.h"
-#include "frontend/Menuscreen.h"
+#include "frontend/Replayscreen.h"
 #include "platform/Keycodes.h"
-#include "support/Codefont.h"
-#include "support/Currentfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-void Record(TReplay& r, uint8_t characters, uint8_t players, uint8_t first, uint8_t last)
-{
-    TReplayHeader header;
-    header.Characters = characters;
-    header.FirstStage = first;
-    header.Players = players;
-    TReplayStageRecord stage;
-    r.BeginGame(header, stage);
-    for (int32_t s = first; s <= last; s++) {
-        if (s > first)
-            r.NextStage(stage);
-        for (int i = 0; i < 3 + s; i++) {
-            TKeyBlock held, pressed;
-            std::memset(&held, 0, sizeof(held));
-            std::memset(&pressed, 0, sizeof(pressed));
-            held.Button[s % 4] = 1;
-            r.ProcessKeys(held, pressed);
-        }
-    }
-}
-
 // 2021-12-31 23:59:58 local time, as the slots write it.
 const char* const StampText = "21/12/31 23:59:58";
 
-time_t Stamp()
-{
-    struct tm local;
-    std::memset(&local, 0, sizeof(local));
-    local.tm_year = 2021 - 1900;
-    local.tm_mon = 11;
-    local.tm_mday = 31;
-    local.tm_hour = 23;
-    local.tm_min = 59;
-    local.tm_sec = 58;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
-
-class TssavereplayTest : public TMenuScreenTest {
+class TssavereplayTest : public TReplayScreenTest<TSSaveReplay> {
 protected:
-    TssavereplayTest()
-    {
-        Folder.Write("font.bmp", CodeFontBmp());
-        FontFile = Folder.File("font.bmp");
-    }
-    void SetUp() override
-    {
-        TMenuScreenTest::SetUp();
-        Here.reset(new TCurrentFolder(Folder.Path));
-        ASSERT_TRUE(Here->Entered);
-        Replay = &Held;
-        World->BG = 0;
-    }
-    void TearDown() override
-    {
-        Screen.reset();
-        Replay = nullptr;
-        Here.reset();
-        TMenuScreenTest::TearDown();
-    }
+    TssavereplayTest() : TReplayScreenTest(LocalTime(2021, 12, 31, 23, 59, 58)) {}
 
-    void UserFile(const std::string& name, const std::string& bytes)
-    {
-        mkdir(Folder.File("user").c_str(), 0755);
-        Folder.Write("user/" + name, bytes);
-        const struct utimbuf times = {Stamp(), Stamp()};
-        utime(Folder.File("user/" + name).c_str(), &times);
-    }
     std::string Expected(uint8_t first, uint8_t last) const
     {
         std::string bytes;
@@ -99,46 +27,11 @@ protected:
         return bytes;
     }
 
-    void Start()
-    {
-        Screen.reset(new TSSaveReplay);
-        Screen->Init(0);
-    }
-    int32_t Run() { return Screen->Run(&Window); }
-    void Settle()
-    {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
-    }
-    void Tap(int key)
-    {
-        Keys.Press(key);
-        ASSERT_EQ(Run(), 0);
-        Keys.Release(key);
-        ASSERT_EQ(Run(), 0);
-    }
     void Taps(int key, int n)
     {
         for (int i = 0; i < n; i++)
             Tap(key);
     }
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
-    std::string TextAt(int32_t x, int32_t y)
-    {
-        return ReadCodeText([this](int32_t px, int32_t py) { return FramePixel(px, py) == 0xFFFF; }, x, y);
-    }
-
-    std::unique_ptr<TCurrentFolder> Here;
-    TReplay Held;
-    std::unique_ptr<TSSaveReplay> Screen;
 };
 
 TEST_F(TssavereplayTest, SlotsAreNamedByTheCharacterOrTwoPlayersAndShowTheirDates)

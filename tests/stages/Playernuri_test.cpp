@@ -7,6 +7,7 @@
 #include "Psangelbow.h"
 #include "Psshock.h"
 #include "Sharedsprites.h"
+#include "support/Shooterworld.h"
 #include "support/Testsprites.h"
 
 #include <gtest/gtest.h>
@@ -16,51 +17,28 @@
 
 namespace {
 
-const int32_t Px = 128;
-const int32_t BodyX = 200;
-const int32_t BodyY = 200;
 const int32_t Markers = 10;  // shot groups of player 1
 const int32_t Arrows = 12;
 
-class NuriTest : public ::testing::Test {
+class NuriTest : public TShooterWorldTest {
 protected:
+    NuriTest() { Late[0][1] = 200; }
+
     void SetUp() override
     {
-        World.reset(new TGameObj);
-        GameObj = World.get();
-        World->ResetSprites();
-        for (TSpriteData* t : {&TplParticle, &TplParticleS, &TplParticleL, &TplParticleO})
-            t->Behavior = &Still;
-        P.reset(MakeCharacter(5));
+        TShooterWorldTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Begin(5));
         ASSERT_NE(dynamic_cast<TPlayerNuriC*>(P.get()), nullptr);
-        const int32_t early[][2] = {{1, 10}, {2, 10}, {3, 80}, {4, 10}, {5, 22}, {6, 100}, {7, 20}};
-        for (const auto& g : early)
-            World->AllocGroup(g[0], g[1]);
-        P->AllocShotGroups();
-        const int32_t late[][2] = {{24, 200}, {25, 380}, {26, 39}, {27, 3}};
-        for (const auto& g : late)
-            World->AllocGroup(g[0], g[1]);
+    }
+
+    void DressTemplates() override
+    {
         const int32_t images[] = {80, 90, 100};
         for (int32_t k = 0; k < 3; k++)
             P->Template[8 + k].Image = images[k];
-        Players[0] = P.get();
-        CurrentPlayer = P.get();
-        P->FullGraphics = 1;
-        P->Spawn();
-        P->ResetForStage();
-        P->State = 0;
-        Body().X = BodyX * Px;
-        Body().Y = BodyY * Px;
-    }
-
-    void TearDown() override
-    {
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        GameObj = nullptr;
     }
 
     TPlayerNuriC& N() { return static_cast<TPlayerNuriC&>(*P); }
-    TSpriteData& Body() { return World->Sprites[P->MainSprite]; }
 
     // An enemy px from the body with a box 16 px either way.
     int32_t Enemy(int32_t dx, int32_t dy, int32_t hp)
@@ -101,14 +79,6 @@ protected:
         Body().Y = y;
     }
 
-    int32_t Used(int32_t group)
-    {
-        int32_t n = 0;
-        for (int32_t i = 1; i < SentinelIndex; i++)
-            n += World->SlotUsed[i] && World->SlotGroup[i] == group;
-        return n;
-    }
-
     int32_t IconsShown()
     {
         int32_t n = 0;
@@ -127,10 +97,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TGameObj> World;
-    TStill Still;
     TTarget Target;
-    std::unique_ptr<TPlayerBase> P;
     int32_t NewShocks = 0;
 };
 
@@ -171,7 +138,7 @@ TEST_F(NuriTest, BowOpensAndLocksAtMostTheLevelsShareOneIconEach)
         EXPECT_EQ(IconsShown() + int32_t(N().Locks.size()), 5);
     }
     EXPECT_EQ(N().Locks.size(), 5u);
-    EXPECT_EQ(Used(Markers), 5);
+    EXPECT_EQ(Count(Markers), 5);
     // The enemy at 30 px is inside once the bow is wider than 30 px.
     EXPECT_EQ(shown[2], 5);
     EXPECT_EQ(shown[3], 4);
@@ -222,7 +189,7 @@ TEST_F(NuriTest, ReleaseFansTheArrowsOverTheForwardHalfCircle)
     const std::vector<int32_t> locks = N().Locks;
 
     Step(true, true);
-    EXPECT_EQ(Used(8), 1);
+    EXPECT_EQ(Count(8), 1);
     // 15 px per frame at b pi / 4 from straight down: (1357, 1357), (1920, 0), (1357, -1357).
     const TMyPoint v[3] = {{1357, 1357}, {1920, 0}, {1357, -1357}};
     std::vector<int32_t> images;
@@ -252,8 +219,8 @@ TEST_F(NuriTest, ReleaseFansTheArrowsOverTheForwardHalfCircle)
     SetUp();
     Step(false);
     Step(true, true);
-    EXPECT_EQ(Used(8), 1);
-    EXPECT_EQ(Used(Arrows), 0);
+    EXPECT_EQ(Count(8), 1);
+    EXPECT_EQ(Count(Arrows), 0);
     EXPECT_GT(N().BowTimer, 255);
 }
 
@@ -385,8 +352,8 @@ TEST_F(NuriTest, ShotsAndTheIdleCycle)
         P->Power = c.power;
         Body().Age = 8;  // the wave starts 12 px low: sin(pi / 2)
         P->Shoot();
-        ASSERT_EQ(Used(8), 1);
-        ASSERT_EQ(Used(9), c.wave ? 1 : 0) << c.power;
+        ASSERT_EQ(Count(8), 1);
+        ASSERT_EQ(Count(9), c.wave ? 1 : 0) << c.power;
         for (int32_t i = 1; i < SentinelIndex; i++) {
             if (!World->SlotUsed[i])
                 continue;

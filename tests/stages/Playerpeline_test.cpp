@@ -1,6 +1,6 @@
 #include "Playerpeline.h"
 
-#include "stages/Shooterworld.h"
+#include "support/Shooterworld.h"
 #include "support/Currentfolder.h"
 #include "support/Worlddisplay.h"
 

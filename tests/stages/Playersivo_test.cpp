@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "Mymath.h"
 #include "Sharedsprites.h"
+#include "support/Shooterworld.h"
 #include "support/Testsprites.h"
 
 #include <gtest/gtest.h>
@@ -14,49 +15,23 @@
 
 namespace {
 
-const int32_t Px = 128;
-const int32_t BodyX = 100;
-const int32_t BodyY = 200;
+const int32_t StandX = 100;
+const int32_t StandY = 200;
 // The cone's origin: 18 px right of and 2 px above the body.
-const int32_t X0 = BodyX + 18;
-const int32_t Y0 = BodyY - 2;
+const int32_t X0 = StandX + 18;
+const int32_t Y0 = StandY - 2;
 
-class SivoTest : public ::testing::Test {
+class SivoTest : public TShooterWorldTest {
 protected:
     void SetUp() override
     {
-        World.reset(new TGameObj);
-        GameObj = World.get();
-        World->ResetSprites();
-        for (TSpriteData* t : {&TplParticle, &TplParticleS, &TplParticleL, &TplParticleO})
-            t->Behavior = &Still;
-        P.reset(MakeCharacter(3));
+        TShooterWorldTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Begin(3));
         ASSERT_NE(dynamic_cast<TPlayerSivo*>(P.get()), nullptr);
-        const int32_t early[][2] = {{1, 10}, {2, 10}, {3, 80}, {4, 10}, {5, 22}, {6, 100}, {7, 20}};
-        for (const auto& g : early)
-            World->AllocGroup(g[0], g[1]);
-        P->AllocShotGroups();
-        const int32_t late[][2] = {{24, 100}, {25, 380}, {26, 39}, {27, 3}};
-        for (const auto& g : late)
-            World->AllocGroup(g[0], g[1]);
-        Players[0] = P.get();
-        CurrentPlayer = P.get();
-        P->FullGraphics = 1;
-        P->Spawn();
-        P->ResetForStage();
-        P->State = 0;
-        Body().X = BodyX * Px;
-        Body().Y = BodyY * Px;
-    }
-
-    void TearDown() override
-    {
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        GameObj = nullptr;
+        Body().X = StandX * Px;
     }
 
     TPlayerSivo& S() { return static_cast<TPlayerSivo&>(*P); }
-    TSpriteData& Body() { return World->Sprites[P->MainSprite]; }
     TSpriteData& Beam(int32_t m) { return World->Sprites[S().BeamSprite[m]]; }
     TSpriteData& Head(int32_t m) { return World->Sprites[Beam(m).Work3]; }
 
@@ -110,10 +85,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TGameObj> World;
-    TStill Still;
     TTarget Target;
-    std::unique_ptr<TPlayerBase> P;
 };
 
 TEST_F(SivoTest, ConeTurnsTheShorterWayToFaceAwayFromTheHeldDirection)

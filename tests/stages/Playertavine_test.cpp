@@ -1,7 +1,7 @@
 #include "Playertavine.h"
 
 #include "support/Currentfolder.h"
-#include "stages/Shooterworld.h"
+#include "support/Shooterworld.h"
 #include "support/Worlddisplay.h"
 
 #include <gtest/gtest.h>

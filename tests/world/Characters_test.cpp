@@ -10,6 +10,7 @@
 #include "Playershot.h"
 #include "Sharedsprites.h"
 #include "support/Currentfolder.h"
+#include "support/Shooterworld.h"
 #include "support/Testsprites.h"
 #include "support/Worlddisplay.h"
 
@@ -22,12 +23,6 @@
 #include <vector>
 
 namespace {
-
-const int32_t Px = 128;
-const int32_t BodyX = 200;
-const int32_t BodyY = 200;
-const int32_t FairyX = 120;
-const int32_t FairyY = 150;
 
 // Images that tell the shot templates apart: T8, T9, T10, T11 and Fip's template 20.
 const int32_t I8 = 80;
@@ -58,59 +53,16 @@ std::ostream& operator<<(std::ostream& os, const TShot& s)
               << s.vx << "," << s.vy << ") f" << s.frame << "}";
 }
 
-// A stage's world around one real character: the groups in the stage's order, the player's shot
-// groups reserved by the character, the player spawned and playing at (200 px, 200 px).
-class CharacterTest : public ::testing::Test {
+class CharacterTest : public TShooterWorldTest {
 protected:
-    void TearDown() override
+    void DressTemplates() override
     {
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        GameObj = nullptr;
-    }
-
-    void Begin(int32_t id, int32_t playerNo = 0)
-    {
-        World.reset(new TGameObj);
-        GameObj = World.get();
-        World->ResetSprites();
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
-        for (TSpriteData* t : {&TplParticle, &TplParticleS, &TplParticleL, &TplParticleO})
-            t->Behavior = &Still;
-
-        P.reset(MakeCharacter(id));
-        ASSERT_NE(P, nullptr);
-        P->SetPlayerNo(playerNo);
-        const int32_t early[][2] = {{1, 10}, {2, 10}, {3, 80}, {4, 10}, {5, 22}, {6, 100}, {7, 20}};
-        for (const auto& g : early)
-            World->AllocGroup(g[0], g[1]);
-        P->AllocShotGroups();
-        const int32_t late[][2] = {{24, 100}, {25, 380}, {26, 39}, {27, 3}};
-        for (const auto& g : late)
-            World->AllocGroup(g[0], g[1]);
-
         const int32_t images[] = {I8, I9, I10, I11};
         for (int32_t k = 0; k < 4; k++)
             P->Template[8 + k].Image = images[k];
         if (TPlayerFip* fip = dynamic_cast<TPlayerFip*>(P.get()))
             fip->Template20.Image = I20;
-
-        Players[playerNo] = P.get();
-        CurrentPlayer = P.get();
-        P->FullGraphics = 1;
-        P->Spawn();
-        P->ResetForStage();
-        P->State = 0;
-        Body().X = BodyX * Px;
-        Body().Y = BodyY * Px;
-        Fairy().X = FairyX * Px;
-        Fairy().Y = FairyY * Px;
     }
-
-    TSpriteData& Body() { return World->Sprites[P->MainSprite]; }
-    TSpriteData& Fairy() { return World->Sprites[P->FairySprite]; }
 
     // The shots in flight, relative to origin (px) and to the player's first shot group.
     std::vector<TShot> Shots(int32_t ox, int32_t oy)
@@ -159,10 +111,6 @@ protected:
         std::sort(v.begin(), v.end());
         return v;
     }
-
-    std::unique_ptr<TGameObj> World;
-    TStill Still;
-    std::unique_ptr<TPlayerBase> P;
 };
 
 TEST(CharacterFactory, MakesTheThreeCharactersAndIsTheDefault)

@@ -1,5 +1,5 @@
-// A stage's world around one real character for the tests of the characters with weapons of
-// their own: the groups in the stage's order, the player's shot groups reserved by the character,
+// A stage's world around one real character for the tests of the characters: the groups in the
+// stage's order, the player's shot groups reserved by the character,
 // the player spawned and playing at (200 px, 200 px), counted silent sound effects, and the
 // user's language and score record that unlock the voices.
 #pragma once
@@ -92,9 +92,9 @@ protected:
         for (const auto& g : early)
             World->AllocGroup(g[0], g[1]);
         P->AllocShotGroups();
-        const int32_t late[][2] = {{24, 100}, {25, 380}, {26, 39}, {27, 3}};
-        for (const auto& g : late)
+        for (const auto& g : Late)
             World->AllocGroup(g[0], g[1]);
+        DressTemplates();
 
         Players[playerNo] = P.get();
         CurrentPlayer = P.get();
@@ -107,6 +107,9 @@ protected:
         Fairy().X = FairyX * Px;
         Fairy().Y = FairyY * Px;
     }
+
+    // Marks the shot templates before the spawn, so that a test can tell them apart.
+    virtual void DressTemplates() {}
 
     TSpriteData& Body() { return World->Sprites[P->MainSprite]; }
     TSpriteData& Fairy() { return World->Sprites[P->FairySprite]; }
@@ -150,6 +153,8 @@ protected:
 
     int Plays(int32_t slot) const { return Audio.Plays[slot]; }
 
+    // The groups after the player's, which a fixture may size differently before Begin.
+    int32_t Late[4][2] = {{24, 100}, {25, 380}, {26, 39}, {27, 3}};
     std::unique_ptr<TGameObj> World;
     TStill Still;
     TTarget Enemy;
