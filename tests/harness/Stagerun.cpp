@@ -87,11 +87,11 @@ int main(int argc, char** argv)
             text << in.rdbuf();
             scriptText = text.str();
         } else if (arg == "--png") {
-            const std::string spec = argv[++i];
-            const size_t colon = spec.find(':');
-            if (colon == std::string::npos || !Number(spec.substr(0, colon).c_str(), 1, 1000000, v))
+            const std::string request = argv[++i];
+            const size_t colon = request.find(':');
+            if (colon == std::string::npos || !Number(request.substr(0, colon).c_str(), 1, 1000000, v))
                 return Usage("--png wants FRAME:PATH");
-            pngs[v] = spec.substr(colon + 1);
+            pngs[v] = request.substr(colon + 1);
         } else if (arg == "--data") {
             dataFolder = argv[++i];
         } else {
