@@ -22,11 +22,11 @@ const char* const Folders[3] = {"Japanese", "German", "Chinese"};
 // Talk lines with the pictures' two Action lines between them.
 const char* const TwoActions = "Talk,0,one\nTalk,1,two\nAction,0,\nTalk,2,three\nAction,0,\nTalk,3,four\n";
 
-class TsendingTest : public TMenuScreenTest {
+class TsendingTest : public TMenuScreenOf<TSEnding> {
 protected:
     void SetUp() override
     {
-        TMenuScreenTest::SetUp();
+        TMenuScreenOf::SetUp();
         Here.reset(new TCurrentFolder(Folder.Path));
         ASSERT_TRUE(Here->Entered);
         std::filesystem::create_directories(Folder.File("data/Japanese"));
@@ -39,22 +39,20 @@ protected:
 
     void TearDown() override
     {
-        Ending.reset();
+        Screen.reset();
         KeyInput2 = nullptr;
         Reader2.reset();
         Here.reset();
-        TMenuScreenTest::TearDown();
+        TMenuScreenOf::TearDown();
     }
 
     void Start(int8_t difficulty, const std::string& script = TwoActions)
     {
         World->Difficulty = difficulty;
         Folder.Write("data/Japanese/evt_Ending.txt", script);
-        Ending.reset(new TSEnding);
-        Ending->Init(0);
+        TMenuScreenOf::Start();
     }
 
-    int32_t Run() { return Ending->Run(&Window); }
     // The GDI texts of one frame; an outlined text's repeated draws count once.
     std::vector<std::string> Texts()
     {
@@ -79,21 +77,10 @@ protected:
         Keys.Release(key);
         return result;
     }
-    // Frames until the screen answers, at most limit; the answer and the frames it took.
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
-    const TSpriteData& Picture() const { return World->Sprites[Ending->PictureSprite]; }
+    const TSpriteData& Picture() const { return World->Sprites[Screen->PictureSprite]; }
 
     std::unique_ptr<TCurrentFolder> Here;
     std::unique_ptr<TKeyInputEx> Reader2;
-    std::unique_ptr<TSEnding> Ending;
 };
 
 TEST_F(TsendingTest, InitFadesFromWhiteAndCentresThePictureSeries)
@@ -101,7 +88,8 @@ TEST_F(TsendingTest, InitFadesFromWhiteAndCentresThePictureSeries)
     // Three pictures of different sizes tell the series' files apart.
     std::filesystem::create_directories(Folder.File("bmp"));
     for (int32_t j = 0; j < 3; j++) {
-        Folder.Write("bmp/Ending0" + std::to_string(j) + ".bmp", SolidBmp(10 + j, 4 + j, TPixel{9, 9, 9}));
+        const std::string name = std::string("bmp/Ending0") + char('0' + j) + ".bmp";
+        Folder.Write(name, SolidBmp(10 + j, 4 + j, TPixel{9, 9, 9}));
     }
     for (int8_t difficulty : {int8_t(0), int8_t(1), int8_t(2)}) {
         SCOPED_TRACE(int(difficulty));
@@ -110,18 +98,18 @@ TEST_F(TsendingTest, InitFadesFromWhiteAndCentresThePictureSeries)
         EXPECT_EQ(World->TransitionLevel, 0);
         EXPECT_EQ(World->TransitionStep, 50);
         for (int32_t j = 0; j < 3; j++) {
-            EXPECT_EQ(Display->SlotWidth(Ending->TplPicture.Image + j), 10 + j);
-            EXPECT_EQ(Display->SlotHeight(Ending->TplPicture.Image + j), 4 + j);
+            EXPECT_EQ(Display->SlotWidth(Screen->TplPicture.Image + j), 10 + j);
+            EXPECT_EQ(Display->SlotHeight(Screen->TplPicture.Image + j), 4 + j);
         }
-        ASSERT_NE(Ending->PictureSprite, 0);
-        EXPECT_EQ(World->SlotGroup[Ending->PictureSprite], 6);
+        ASSERT_NE(Screen->PictureSprite, 0);
+        EXPECT_EQ(World->SlotGroup[Screen->PictureSprite], 6);
         EXPECT_EQ(World->FreeCount(6), 0);
         EXPECT_EQ(Picture().X, 256 * 128);
         EXPECT_EQ(Picture().Y, 138 * 128);
         EXPECT_EQ(Picture().Frame, 0);
         EXPECT_EQ(Picture().DrawMode, difficulty == 0 ? 1 : 2);
-        EXPECT_EQ(Ending->Script->Running, 1);
-        EXPECT_EQ(Ending->Script->LineCount, 6);
+        EXPECT_EQ(Screen->Script->Running, 1);
+        EXPECT_EQ(Screen->Script->LineCount, 6);
     }
 }
 
@@ -153,7 +141,7 @@ TEST_F(TsendingTest, NormalPlaysTheScriptStepsThePicturesAndLeavesOnlyAfterIt)
         // Past the last line: the script ends, the picture goes and the closing line stays.
         Wait();
         ASSERT_EQ(Press(VK_SHIFT), 0);
-        EXPECT_EQ(Ending->Script->Running, 0);
+        EXPECT_EQ(Screen->Script->Running, 0);
         EXPECT_EQ(Texts(), (std::vector<std::string>{"Congratulations"}));
         EXPECT_EQ(Picture().DrawMode, 1);
         for (int i = 0; i < 30; i++)
@@ -175,7 +163,7 @@ TEST_F(TsendingTest, EasyNeverShowsThePictureAndTheFirstPressLeaves)
     }
     ASSERT_EQ(Press(VK_SHIFT), 0);
     EXPECT_EQ(World->TransitionStep, -50);
-    EXPECT_EQ(Ending->Script->Cursor, 0);
+    EXPECT_EQ(Screen->Script->Cursor, 0);
     EXPECT_EQ(Answer(), std::make_pair(1, 6));
     EXPECT_EQ(Picture().DrawMode, 1);
 }
@@ -193,7 +181,7 @@ TEST_F(TsendingTest, EitherPlayersClickOrCancelAdvancesAlike)
         for (int32_t cursor : {1, 3, 5}) {
             Wait();
             ASSERT_EQ(Press(k.Key), 0);
-            EXPECT_EQ(Ending->Script->Cursor, cursor);
+            EXPECT_EQ(Screen->Script->Cursor, cursor);
         }
         EXPECT_EQ(Picture().Frame, 2);
         Wait();
@@ -232,7 +220,7 @@ TEST_F(TsendingTest, OnlyAPressThatPassesAnActionLineStepsThePicture)
             ASSERT_EQ(Press(VK_SHIFT), 0);
         }
         EXPECT_EQ(Picture().Frame, c.Frame);
-        EXPECT_EQ(Ending->Script->Running != 0, c.Running);
+        EXPECT_EQ(Screen->Script->Running != 0, c.Running);
     }
 
     // More Action lines than pictures: the last picture stays.
@@ -247,9 +235,9 @@ TEST_F(TsendingTest, OnlyAPressThatPassesAnActionLineStepsThePicture)
 TEST_F(TsendingTest, WithoutItsScriptOrPicturesTheEndingStillCloses)
 {
     World->Difficulty = 1;
-    Ending.reset(new TSEnding);
-    Ending->Init(0);
-    EXPECT_EQ(Ending->Script->LineCount, 0);
+    Screen.reset(new TSEnding);
+    Screen->Init(0);
+    EXPECT_EQ(Screen->Script->LineCount, 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Congratulations"}));
     EXPECT_EQ(Picture().DrawMode, 1);
     Wait();

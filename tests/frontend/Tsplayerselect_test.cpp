@@ -33,11 +33,11 @@ public:
     bool Receive(uint8_t*, uint32_t, uint32_t&) override { return false; }
 };
 
-class TsplayerselectTest : public TMenuScreenTest {
+class TsplayerselectTest : public TMenuScreenOf<TSPlayerSelect> {
 protected:
     void SetUp() override
     {
-        TMenuScreenTest::SetUp();
+        TMenuScreenOf::SetUp();
         HiScore = &Score;
         Reader2.reset(new TKeyInputEx);
         Reader2->Init(1);
@@ -56,22 +56,19 @@ protected:
         KeyInput2 = nullptr;
         Reader2.reset();
         HiScore = nullptr;
-        TMenuScreenTest::TearDown();
+        TMenuScreenOf::TearDown();
     }
 
     void Start(int32_t players, int32_t bg = 1)
     {
         World->PlayerCount = players;
         World->BG = bg;
-        Screen.reset(new TSPlayerSelect);
-        Screen->Init(0);
+        TMenuScreenOf::Start();
     }
-    int32_t Run() { return Screen->Run(&Window); }
     // Frames with nothing pressed until the fade from black has ended.
     void Settle()
     {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
+        TMenuScreenOf::Settle();
         ASSERT_EQ(World->TransitionMode, 0);
     }
     // One frame with the key newly down, then let go for a frame.
@@ -83,15 +80,6 @@ protected:
         if (result != 0)
             return result;
         return Run();
-    }
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
     }
     // The records of a group, in creation order.
     std::vector<const TSpriteData*> Group(int32_t group)
@@ -107,7 +95,6 @@ protected:
 
     THiScore Score;
     std::unique_ptr<TKeyInputEx> Reader2;
-    std::unique_ptr<TSPlayerSelect> Screen;
 };
 
 TEST_F(TsplayerselectTest, InitPlacesFacesPicturesAndNames)

@@ -36,16 +36,11 @@ public:
 const int P2Up = 'I', P2Down = 'K', P2Left = 'J', P2Right = 'L', P2Click = 'U', P2Cancel = 'O';
 const int P1Pause = ' ';
 
-class TsrankingTest : public TMenuScreenTest {
+class TsrankingTest : public TMenuScreenOf<TSRanking> {
 protected:
-    TsrankingTest()
-    {
-        Folder.Write("font.bmp", CodeFontBmp());
-        FontFile = Folder.File("font.bmp");
-    }
     void SetUp() override
     {
-        TMenuScreenTest::SetUp();
+        TMenuScreenOf::SetUp();
         SetProgramFolder(Folder.Path);
         Score.Load(1);
         HiScore = &Score;
@@ -74,20 +69,13 @@ protected:
         Replay = nullptr;
         HiScore = nullptr;
         SetProgramFolder("");
-        TMenuScreenTest::TearDown();
+        TMenuScreenOf::TearDown();
     }
 
     void Start(int32_t stage = 3)
     {
         Screen.reset(new TSRanking);
         Screen->Init(stage);
-    }
-    int32_t Run() { return Screen->Run(&Window); }
-    // Frames until the fade from black has ended.
-    void Settle()
-    {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
     }
     // A frame with the keys newly pressed, then one with them let go.
     void Tap(std::vector<int> keys)
@@ -104,19 +92,6 @@ protected:
         for (int i = 0; i < n; i++)
             Tap({key});
     }
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
-    std::string TextAt(int32_t x, int32_t y)
-    {
-        return ReadCodeText([this](int32_t px, int32_t py) { return FramePixel(px, py) == 0xFFFF; }, x, y);
-    }
     static int32_t RowY(int32_t row) { return 110 + 20 * row; }
 
     THiScore Score;
@@ -125,7 +100,6 @@ protected:
     TKeyInputEx Reader2;
     TTestPlayer P1;
     TTestPlayer P2;
-    std::unique_ptr<TSRanking> Screen;
 };
 
 TEST_F(TsrankingTest, PlayersGoInHigherScoreFirstAndTheMusicTellsWhetherAnyRanked)

@@ -19,21 +19,21 @@ namespace {
 
 using TChoiceList = std::vector<std::string>;
 
-class TstitleTest : public TMenuScreenTest {
+class TstitleTest : public TMenuScreenOf<TSTitle> {
 protected:
     void SetUp() override
     {
-        TMenuScreenTest::SetUp();
+        TMenuScreenOf::SetUp();
         HiScore = &Score;
         Replay = &Held;
         Held.HasData = 0;
     }
     void TearDown() override
     {
-        Title.reset();
+        Screen.reset();
         Replay = nullptr;
         HiScore = nullptr;
-        TMenuScreenTest::TearDown();
+        TMenuScreenOf::TearDown();
     }
 
     void HoldReplay(uint8_t first, uint8_t last)
@@ -45,15 +45,13 @@ protected:
 
     void Start(int32_t startChoice = 0)
     {
-        Title.reset(new TSTitle);
-        Title->Init(startChoice);
+        Screen.reset(new TSTitle);
+        Screen->Init(startChoice);
     }
-    int32_t Run() { return Title->Run(&Window); }
     // Frames with nothing pressed until the fade from black has ended.
     void Settle()
     {
-        for (int i = 0; i < 8; i++)
-            ASSERT_EQ(Run(), 0);
+        TMenuScreenOf::Settle();
         ASSERT_EQ(World->TransitionMode, 0);
     }
     // One frame with Click newly pressed, then released.
@@ -64,20 +62,9 @@ protected:
         Keys.Release(VK_SHIFT);
         return result;
     }
-    // Frames until the screen answers, at most limit; the answer and the frames it took.
-    std::pair<int32_t, int> Answer(int limit = 20)
-    {
-        for (int n = 1; n <= limit; n++) {
-            const int32_t result = Run();
-            if (result != 0)
-                return {result, n};
-        }
-        return {0, limit};
-    }
 
     THiScore Score;
     TReplay Held;
-    std::unique_ptr<TSTitle> Title;
 };
 
 TEST_F(TstitleTest, TheStartRowsOfferTheStagesReached)
@@ -95,8 +82,8 @@ TEST_F(TstitleTest, TheStartRowsOfferTheStagesReached)
         TChoiceList want;
         for (int32_t s = 1; s <= c.Offered; s++)
             want.push_back("STAGE " + std::to_string(s));
-        EXPECT_EQ(Title->Menu->Choices[trOnePlayer], want);
-        EXPECT_EQ(Title->Menu->Choices[trTwoPlayers], want);
+        EXPECT_EQ(Screen->Menu->Choices[trOnePlayer], want);
+        EXPECT_EQ(Screen->Menu->Choices[trTwoPlayers], want);
     }
 }
 
@@ -105,43 +92,43 @@ TEST_F(TstitleTest, RowsAndWhatDisablesThem)
     const std::vector<std::string> captions = {"\xB1p start", "\xB2p start", "\xB2p network play", "replay",
         "load replay", "save replay", "ranking", "option", "exit"};
     Start();
-    EXPECT_EQ(Title->Menu->Captions, captions);
-    EXPECT_EQ(Title->Menu->Enabled, (std::vector<bool>{true, true, true, false, true, false, true, true, true}));
+    EXPECT_EQ(Screen->Menu->Captions, captions);
+    EXPECT_EQ(Screen->Menu->Enabled, (std::vector<bool>{true, true, true, false, true, false, true, true, true}));
 
     // A replay of stages 3 to 5.
     HoldReplay(2, 4);
     Start();
-    EXPECT_EQ(Title->Menu->Choices[trReplay], (TChoiceList{"STAGE 3", "STAGE 4", "STAGE 5"}));
-    EXPECT_TRUE(Title->Menu->Enabled[trReplay]);
-    EXPECT_TRUE(Title->Menu->Enabled[trSaveReplay]);
+    EXPECT_EQ(Screen->Menu->Choices[trReplay], (TChoiceList{"STAGE 3", "STAGE 4", "STAGE 5"}));
+    EXPECT_TRUE(Screen->Menu->Enabled[trReplay]);
+    EXPECT_TRUE(Screen->Menu->Enabled[trSaveReplay]);
     HoldReplay(3, 3);
     Start();
-    EXPECT_TRUE(Title->Menu->Choices[trReplay].empty());
+    EXPECT_TRUE(Screen->Menu->Choices[trReplay].empty());
 
     // Networked: only network play, option, exit and saving the replay held remain.
     Score.HighestStage = 7;
     HoldReplay(0, 2);
-    Title->BuildMenu(0, true);
-    EXPECT_EQ(Title->Menu->Captions[trOnePlayer], "1p start");
-    EXPECT_EQ(Title->Menu->Captions[trTwoPlayers], "2p start");
-    EXPECT_TRUE(Title->Menu->Choices[trOnePlayer].empty());
-    EXPECT_TRUE(Title->Menu->Choices[trTwoPlayers].empty());
-    EXPECT_EQ(Title->Menu->Enabled, (std::vector<bool>{false, false, true, false, false, true, false, true, true}));
+    Screen->BuildMenu(0, true);
+    EXPECT_EQ(Screen->Menu->Captions[trOnePlayer], "1p start");
+    EXPECT_EQ(Screen->Menu->Captions[trTwoPlayers], "2p start");
+    EXPECT_TRUE(Screen->Menu->Choices[trOnePlayer].empty());
+    EXPECT_TRUE(Screen->Menu->Choices[trTwoPlayers].empty());
+    EXPECT_EQ(Screen->Menu->Enabled, (std::vector<bool>{false, false, true, false, false, true, false, true, true}));
 }
 
 TEST_F(TstitleTest, InitFadesInPreselectsTheStartAndPlacesTheLogo)
 {
     Score.HighestStage = 7;
     Start(3);
-    EXPECT_EQ(Title->Menu->Chosen[trOnePlayer], 3);
-    EXPECT_EQ(Title->Menu->Chosen[trTwoPlayers], 3);
+    EXPECT_EQ(Screen->Menu->Chosen[trOnePlayer], 3);
+    EXPECT_EQ(Screen->Menu->Chosen[trTwoPlayers], 3);
     EXPECT_EQ(World->TransitionMode, 1);
     EXPECT_EQ(World->TransitionLevel, 0);
     EXPECT_EQ(World->TransitionStep, 50);
 
     // The logo is a 512 x 192 drawing in group 6, centred at (256, 97).
-    EXPECT_EQ(Display->SlotWidth(Title->TplLogo.Image), 512);
-    EXPECT_EQ(Display->SlotHeight(Title->TplLogo.Image), 192);
+    EXPECT_EQ(Display->SlotWidth(Screen->TplLogo.Image), 512);
+    EXPECT_EQ(Display->SlotHeight(Screen->TplLogo.Image), 192);
     int32_t logos = 0;
     for (int32_t i = 1; i < SentinelIndex; i++) {
         const TSpriteData& sprite = World->Sprites[i];
@@ -151,7 +138,7 @@ TEST_F(TstitleTest, InitFadesInPreselectsTheStartAndPlacesTheLogo)
         EXPECT_EQ(World->SlotGroup[i], 6);
         EXPECT_EQ(sprite.X, 256 * 128);
         EXPECT_EQ(sprite.Y, 97 * 128);
-        EXPECT_EQ(sprite.Image, Title->TplLogo.Image);
+        EXPECT_EQ(sprite.Image, Screen->TplLogo.Image);
         EXPECT_EQ(sprite.DrawMode, 2);
     }
     EXPECT_EQ(logos, 1);
@@ -159,10 +146,10 @@ TEST_F(TstitleTest, InitFadesInPreselectsTheStartAndPlacesTheLogo)
 
     // A start index the rows do not offer leaves the first stage.
     Start(6);
-    EXPECT_EQ(Title->Menu->Chosen[trOnePlayer], 0);
+    EXPECT_EQ(Screen->Menu->Chosen[trOnePlayer], 0);
     Score.HighestStage = 1;
     Start(2);
-    EXPECT_EQ(Title->Menu->Chosen[trOnePlayer], 0);
+    EXPECT_EQ(Screen->Menu->Chosen[trOnePlayer], 0);
 }
 
 TEST_F(TstitleTest, ADecisionFadesOutAndAnswersOnTheSixthFrame)
@@ -178,15 +165,15 @@ TEST_F(TstitleTest, ADecisionFadesOutAndAnswersOnTheSixthFrame)
         SCOPED_TRACE("row " + std::to_string(c.Row));
         Start();
         Settle();
-        Title->Menu->Cursor = c.Row;
-        Title->Menu->Chosen[size_t(c.Row)] = c.Chosen;
+        Screen->Menu->Cursor = c.Row;
+        Screen->Menu->Chosen[size_t(c.Row)] = c.Chosen;
         ASSERT_EQ(Click(), 0);
         EXPECT_EQ(World->TransitionStep, -50);
         // Input is no longer read: the cursor stays where the decision was made.
         Keys.Press(VK_DOWN);
         EXPECT_EQ(Answer(), std::make_pair(c.Result, 6));
         Keys.Release(VK_DOWN);
-        EXPECT_EQ(Title->Menu->Cursor, c.Row);
+        EXPECT_EQ(Screen->Menu->Cursor, c.Row);
     }
 
     // Decided while still fading in: out again from where the fade stood.
@@ -202,14 +189,14 @@ TEST_F(TstitleTest, ExitAnswersAtOnceAndDisabledRowsOnlyClick)
 {
     Start();
     Settle();
-    Title->Menu->Cursor = trExit;
+    Screen->Menu->Cursor = trExit;
     EXPECT_EQ(Click(), -1);
     EXPECT_GE(World->TransitionStep, 0) << "no fade before quitting";
 
     // Without a replay, "replay" can be chosen but not decided.
     Start();
     Settle();
-    Title->Menu->Cursor = trReplay;
+    Screen->Menu->Cursor = trReplay;
     const int clicks = Plays(ClickSound);
     EXPECT_EQ(Click(), 0);
     EXPECT_EQ(Plays(ClickSound), clicks + 1);
@@ -217,11 +204,11 @@ TEST_F(TstitleTest, ExitAnswersAtOnceAndDisabledRowsOnlyClick)
     EXPECT_GE(World->TransitionStep, 0);
 
     // The cursor moves from the keyboard, and wraps.
-    Title->Menu->Cursor = 0;
+    Screen->Menu->Cursor = 0;
     Keys.Press(VK_UP);
     EXPECT_EQ(Run(), 0);
     Keys.Release(VK_UP);
-    EXPECT_EQ(Title->Menu->Cursor, trExit);
+    EXPECT_EQ(Screen->Menu->Cursor, trExit);
 }
 
 TEST(TstitleMaker, TheTitleIsTheFirstScreen) { EXPECT_EQ(ScreenMakers[skTitle], &MakeTitle); }
