@@ -56,6 +56,18 @@ TSpriteData& FireShot(const TSpriteData& shot, int32_t group, const TSpriteData&
     return GameObj->Sprites[i];
 }
 
+TShotPair FirePair(const TSpriteData& shot, int32_t p, int32_t k, const TSpriteData& origin, int32_t dx,
+    int32_t upperDy, int32_t lowerDy, int32_t vx, int32_t vy)
+{
+    TSpriteData& upper = FireShot(shot, ShotGroup(p, k), origin, dx, upperDy);
+    TSpriteData& lower = FireShot(shot, ShotGroup(p, k + 1), origin, dx, lowerDy);
+    upper.VX = vx;
+    upper.VY = -vy;
+    lower.VX = vx;
+    lower.VY = vy;
+    return {upper, lower};
+}
+
 int32_t ShotGroup(int32_t p, int32_t k)
 {
     if (p < 0 || p > 1 || k < 0 || k >= ShotGroupsPerPlayer)

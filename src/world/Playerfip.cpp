@@ -69,45 +69,30 @@ void TPlayerFip::Shoot()
     {
         const bool side = Power >= 4;
         const TSpriteData& t = Template[side ? SideShot : T8];
-        TSpriteData& upper = FireShot(t, ShotGroup(p, 1), body, 28, -6);
-        TSpriteData& lower = FireShot(t, ShotGroup(p, 2), body, 28, 10);
-        upper.VX = Vx20;
-        upper.VY = -Vy20;
-        lower.VX = Vx20;
-        lower.VY = Vy20;
+        const TShotPair pair = FirePair(t, p, 1, body, 28, -6, 10, Vx20, Vy20);
         if (side)
-            lower.Frame = 1;
+            pair.Lower.Frame = 1;
     }
 
     {
         const bool side = Power >= 5;
         const TSpriteData& t = Template[side ? SideShot : T8];
-        TSpriteData& upper = FireShot(t, ShotGroup(p, 3), body, 24, -8);
-        TSpriteData& lower = FireShot(t, ShotGroup(p, 4), body, 24, 12);
-        upper.VX = Vx56;
-        upper.VY = -Vy56;
-        lower.VX = Vx56;
-        lower.VY = Vy56;
+        const TShotPair pair = FirePair(t, p, 3, body, 24, -8, 12, Vx56, Vy56);
         if (side) {
-            upper.Frame = 2;
-            lower.Frame = 3;
+            pair.Upper.Frame = 2;
+            pair.Lower.Frame = 3;
         }
     }
 
     if (Power >= 2) {
         const bool side = Power >= 3;
         const TSpriteData& t = side ? Template20 : Template[T8];
-        TSpriteData& upper = FireShot(t, ShotGroup(p, 5), body, 24, -8);
-        TSpriteData& lower = FireShot(t, ShotGroup(p, 6), body, 24, 10);
-        upper.VX = 0;
-        upper.VY = -Vy90;
-        lower.VX = 0;
-        lower.VY = Vy90;
+        const TShotPair pair = FirePair(t, p, 5, body, 24, -8, 10, 0, Vy90);
         if (side) {
-            lower.Frame = 1;
+            pair.Lower.Frame = 1;
         } else {
-            upper.Hp = WeakSideHp;
-            lower.Hp = WeakSideHp;
+            pair.Upper.Hp = WeakSideHp;
+            pair.Lower.Hp = WeakSideHp;
         }
     }
 }

@@ -50,35 +50,25 @@ void TPlayerKestra::Shoot()
     if (Power >= 1) {
         const bool side = Power >= 4;
         const TSpriteData& t = Template[side ? SideShot : T8];
-        TSpriteData& upper = FireShot(t, ShotGroup(p, 2), body, 28, -10);
-        TSpriteData& lower = FireShot(t, ShotGroup(p, 3), body, 28, 6);
-        upper.VX = Vx20;
-        upper.VY = -Vy20;
-        lower.VX = Vx20;
-        lower.VY = Vy20;
+        const TShotPair pair = FirePair(t, p, 2, body, 28, -10, 6, Vx20, Vy20);
         if (side) {
-            lower.Frame = 1;
+            pair.Lower.Frame = 1;
         } else {
-            upper.Hp = WeakSideHp;
-            lower.Hp = WeakSideHp;
+            pair.Upper.Hp = WeakSideHp;
+            pair.Lower.Hp = WeakSideHp;
         }
     }
 
     if (Power >= 3) {
         const bool side = Power >= 5;
         const TSpriteData& t = Template[side ? SideShot : T8];
-        TSpriteData& upper = FireShot(t, ShotGroup(p, 4), body, 24, -12);
-        TSpriteData& lower = FireShot(t, ShotGroup(p, 5), body, 24, 8);
-        upper.VX = Vx56;
-        upper.VY = -Vy56;
-        lower.VX = Vx56;
-        lower.VY = Vy56;
+        const TShotPair pair = FirePair(t, p, 4, body, 24, -12, 8, Vx56, Vy56);
         if (side) {
-            upper.Frame = 2;
-            lower.Frame = 3;
+            pair.Upper.Frame = 2;
+            pair.Lower.Frame = 3;
         } else {
-            upper.Hp = WeakSideHp;
-            lower.Hp = WeakSideHp;
+            pair.Upper.Hp = WeakSideHp;
+            pair.Lower.Hp = WeakSideHp;
         }
     }
 }
@@ -90,10 +80,5 @@ void TPlayerKestra::FairyShoot()
     const int32_t p = PlayerNo;
     const TSpriteData& fairy = RecordAt(FairySprite);
     const TSpriteData& t = Template[Power < 3 ? T8 : T9];
-    TSpriteData& upper = FireShot(t, ShotGroup(p, 6), fairy, 30, -6);
-    upper.VX = FairyVx;
-    upper.VY = -FairyVy;
-    TSpriteData& lower = FireShot(t, ShotGroup(p, 7), fairy, 30, 2);
-    lower.VX = FairyVx;
-    lower.VY = FairyVy;
+    FirePair(t, p, 6, fairy, 30, -6, 2, FairyVx, FairyVy);
 }
