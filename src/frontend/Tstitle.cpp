@@ -37,10 +37,6 @@ const int32_t StageLimit = 6;
 const int32_t EasyStageLimit = 5;
 const int8_t EasyDifficulty = 0;
 
-const int32_t QuitResult = -1;
-const int32_t OnePlayerBase = 10;
-const int32_t TwoPlayersBase = 20;
-const int32_t ReplayBase = 30;
 
 // The network session comes with network play; until then the title is never networked.
 bool NetworkActive() { return false; }
@@ -155,7 +151,7 @@ int32_t TSTitle::Frame()
         const bool decide = MenuInput(*KeyInput1);
         if (decide) {
             if (Menu->Cursor == trExit)
-                return QuitResult;
+                return TitleQuit;
             StartFadeOut();
         }
         return 0;
@@ -166,9 +162,9 @@ int32_t TSTitle::Frame()
     const int32_t row = Menu->Cursor;
     const int32_t chosen = row >= 0 && row < Menu->Count ? Menu->Chosen[size_t(row)] : 0;
     switch (row) {
-    case trOnePlayer: return OnePlayerBase + chosen;
-    case trTwoPlayers: return TwoPlayersBase + chosen;
-    case trReplay: return ReplayBase + chosen;
+    case trOnePlayer: return TitleOnePlayer + chosen;
+    case trTwoPlayers: return TitleTwoPlayers + chosen;
+    case trReplay: return TitlePlayback + chosen;
     default: return row;
     }
 }

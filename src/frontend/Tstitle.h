@@ -22,6 +22,13 @@ enum TTitleRow : int32_t {
     TitleRowCount
 };
 
+// The title's answers besides the row numbers of the screens it opens: quit, and a game or a
+// replay from start index s (base + s).
+constexpr int32_t TitleQuit = -1;
+constexpr int32_t TitleOnePlayer = 10;
+constexpr int32_t TitleTwoPlayers = 20;
+constexpr int32_t TitlePlayback = 30;
+
 class TSTitle : public TSTitleBase {
 public:
     TSTitle();

@@ -62,17 +62,7 @@ const char* const EffectNames[] = {"bomb1", "gameover", "damage", "get_item", "g
     "explosion", "crystal_hit", "fairy", "laser1", "laser2", "tame", "cursor", "click", "crystal"};
 const int32_t ByeSlot = 16;
 
-// What the title answers besides the starts of a game.
-const int32_t TitleQuit = -1;
-const int32_t TitleNetwork = 2;
-const int32_t TitleLoadReplay = 4;
-const int32_t TitleSaveReplay = 5;
-const int32_t TitleRanking = 6;
-const int32_t TitleOptions = 7;
-// A game from start index s: one player 10 + s, two players 20 + s, a replay 30 + s.
-const int32_t TitleOnePlayer = 10;
-const int32_t TitleTwoPlayers = 20;
-const int32_t TitlePlayback = 30;
+// The start indices a game or a replay can begin at.
 const int32_t StageChoices = 6;
 
 // What a stage answers.
@@ -586,21 +576,21 @@ void TForm1::TitleStep()
     }
     switch (result) {
     case TitleQuit: State = ssQuit; break;
-    case TitleNetwork:
+    case trNetwork:
         // A guest whose session is still up waits for the host's rematch.
         if (SessionActive() && !NetHost)
             State = ssNetWaitPeer;
         else
             Switch(ssNetLobby, skNetwork, StageChoice);
         break;
-    case TitleLoadReplay: Switch(ssLoadReplay, skLoadReplay, 0); break;
-    case TitleSaveReplay: Switch(ssSaveReplay, skSaveReplay, 0); break;
-    case TitleRanking:
+    case trLoadReplay: Switch(ssLoadReplay, skLoadReplay, 0); break;
+    case trSaveReplay: Switch(ssSaveReplay, skSaveReplay, 0); break;
+    case trRanking:
         DeletePlayers();
         GameObj->PlayerCount = 1;
         Switch(ssRanking, skRanking, StageNo);
         break;
-    case TitleOptions: Switch(ssOption, skOption, 0); break;
+    case trOption: Switch(ssOption, skOption, 0); break;
     default: break;
     }
 }
