@@ -1,9 +1,11 @@
 // Whatever arrives on the line during a synchronised screen: each step hands the screen at most
 // one message of any size and lets the clock run on, and the lock-step must keep its bounds and
 // send only well-formed messages.
+#include "Dplayobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Tscene.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Session.h"
 
@@ -18,16 +20,13 @@ const uint32_t Tags[3] = {NetPhaseSelect, NetPhaseOddStage, NetPhaseEvenStage};
 const uint32_t Advances[8] = {0, 1, 5, 16, 17, 50, 400, 2100};
 const uint32_t MaxMessage = 31;
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 class TFuzzSession : public TSession {
 public:
-    bool Active() const override { return true; }
+    TSessionResult Open(bool) override { return TSessionResult::Success; }
+    void Close() override {}
+    int32_t LocalId() const override { return 1; }
 
-    void Send(const uint8_t* data, uint32_t size) override
+    void Send(int32_t, const uint8_t* data, uint32_t size, bool) override
     {
         if (size == NetKeyMessageSize) {
             uint32_t word = ReadU32(data);
@@ -38,15 +37,13 @@ public:
         }
     }
 
-    bool Receive(uint8_t* buffer, uint32_t capacity, uint32_t& size) override
+    bool Receive(int32_t& from, std::vector<uint8_t>& message) override
     {
         if (!Waiting)
             return false;
         Waiting = false;
-        if (Length > capacity)
-            return false;
-        std::memcpy(buffer, Message, Length);
-        size = Length;
+        from = 2;
+        message.assign(Message, Message + Length);
         return true;
     }
 
@@ -84,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetClockSource(&clock);
     TGameObj world;
     GameObj = &world;
-    TFuzzSession session;
+    TDPlayObj play([] { return std::unique_ptr<TSession>(new TFuzzSession); });
+    play.Connect(true);
+    play.RemoteId = 2;
+    TFuzzSession& session = static_cast<TFuzzSession&>(*play.Play);
     session.Tag = Tags[data[0] % 3];
-    NetSession = &session;
+    DPlay = &play;
 
     TFuzzScene scene;
     scene.Init(int32_t(session.Tag));
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    NetSession = nullptr;
+    DPlay = nullptr;
     GameObj = nullptr;
     SetClockSource(nullptr);
     return 0;

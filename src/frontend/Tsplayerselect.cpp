@@ -1,12 +1,12 @@
 #include "Tsplayerselect.h"
 
 #include "Ddrawobj.h"
+#include "Dplayobj.h"
 #include "Globals.h"
 #include "Hiscore.h"
 #include "Keyinputex.h"
 #include "Musicobj.h"
 #include "platform/Devicecontext.h"
-#include "platform/Session.h"
 
 #include <cstdio>
 #include <string>
@@ -120,7 +120,6 @@ const uint8_t RecordCrystalPressed = 0x80;
 const uint8_t RecordClickPressed = 0x80;
 const uint8_t RecordCancelPressed = 0x40;
 
-bool NetworkActive() { return NetSession && NetSession->Active(); }
 
 uint8_t Bit(uint8_t set, uint8_t mask) { return set ? mask : 0; }
 
@@ -400,7 +399,7 @@ void TSPlayerSelect::PlayerInput(int32_t p, TKeyBlock& repeat, TKeyBlock& presse
     pressed = TKeyBlock();
     if (NetworkActive()) {
         // On both machines player 1 is the guest's input and player 2 the host's.
-        const bool local = (p == 0) != NetHost;
+        const bool local = (p == 0) != NetworkHost();
         const uint8_t bytes[2] = {local ? Input.Local[0] : Input.Remote[0], local ? Input.Local[1] : Input.Remote[1]};
         UnpackSelectInput(bytes, repeat, pressed);
         return;

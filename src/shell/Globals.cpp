@@ -11,5 +11,4 @@ TReplay* Replay = nullptr;
 THiScore* HiScore = nullptr;
 TPlayerBase* Players[2] = {nullptr, nullptr};
 TPlayerBase* CurrentPlayer = nullptr;
-TSession* NetSession = nullptr;
-bool NetHost = false;
+TDPlayObj* DPlay = nullptr;

@@ -7,7 +7,7 @@ class TGameObj;
 class TKeyInputEx;
 class TMusicObj;
 class TForm1;
-class TSession;
+class TDPlayObj;
 class TReplay;
 class TPlayerBase;
 class THiScore;
@@ -26,7 +26,5 @@ extern THiScore* HiScore;
 extern TPlayerBase* Players[2];
 // The player that enemy code credits; an alias of one of Players.
 extern TPlayerBase* CurrentPlayer;
-// The session the lock-step talks to; null without network play.
-extern TSession* NetSession;
-// This machine opened the session: its input plays player 2.
-extern bool NetHost;
+// The network session; it exists from the start-up on, and is active once connected.
+extern TDPlayObj* DPlay;

@@ -1,5 +1,7 @@
 #include "Riff.h"
 
+#include "platform/Bytes.h"
+
 #include <cstring>
 
 namespace {
@@ -9,13 +11,6 @@ const uint64_t ChunkHeaderBytes = 8;
 // The RIFF size counts from after the id and the size itself.
 const uint64_t RiffSizeOffset = 8;
 const uint64_t PcmFormatBytes = 16;
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 

@@ -1,11 +1,12 @@
 #include "Tscene.h"
 
+#include "Dplayobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Keyinputex.h"
 #include "Mymath.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
-#include "platform/Session.h"
 
 namespace {
 
@@ -20,22 +21,7 @@ const int32_t MinResolution = 20;
 const int32_t MaxResolution = 1000;
 const int32_t MaxFrameSkip = 6;
 const float CatchUpBias = 1.6f;
-// Room for the longest set-up message, so that it is taken (and dropped) like any other.
-const uint32_t ReceiveCapacity = 16;
 const uint8_t InputBitsMask = uint8_t(~NetSameAsPrevious);
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void WriteU32(uint8_t* p, uint32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
-}
 
 // The millisecond clock wraps every 49 days: a plain comparison would stall the game there.
 bool After(uint32_t now, uint32_t time) { return int32_t(now - time) > 0; }
@@ -112,7 +98,7 @@ int32_t TScene::FindFrame(const TNetInput (&list)[NetPendingSize], int32_t frame
 bool TScene::NetSync()
 {
     // Without a world there is no input rate to pace by and no catch-up count to set.
-    if (NetSyncOff || !NetSession || !NetSession->Active() || !GameObj)
+    if (NetSyncOff || !NetworkActive() || !GameObj)
         return false;
 
     int32_t resolution = GameObj->FrameResolution;
@@ -173,9 +159,9 @@ bool TScene::NetSync()
 
 void TScene::TakeMessage(uint32_t now, TNetInput& substitute)
 {
-    uint8_t buffer[ReceiveCapacity];
     uint32_t size = 0;
-    if (!NetSession->Receive(buffer, ReceiveCapacity, size) || size > ReceiveCapacity) {
+    const uint8_t* buffer = DPlay->Receive(&size);
+    if (!buffer) {
         // The peer's next record says it repeats this frame's input: this frame needs no resend.
         // Frame 0 is no record at all, so it is never stood in for.
         int32_t next = FindFrame(RemotePending, FrameCount + 1);
@@ -196,7 +182,7 @@ void TScene::TakeMessage(uint32_t now, TNetInput& substitute)
             uint8_t request[NetResendSize];
             WriteU32(request, NetMsgResend);
             WriteU32(request + 4, uint32_t(FrameCount));
-            NetSession->Send(request, NetResendSize);
+            DPlay->Send(request, NetResendSize);
             LastReceive = now;
         }
         return;
@@ -251,8 +237,8 @@ void TScene::SendRecord(const TNetInput& record)
     message.Input[1] = record.Local[1];
     uint8_t bytes[NetKeyMessageSize];
     WriteNetKeyMessage(message, bytes);
-    if (NetSession)
-        NetSession->Send(bytes, NetKeyMessageSize);
+    if (DPlay)
+        DPlay->Send(bytes, NetKeyMessageSize);
 }
 
 void TScene::SampleLocalInput()

@@ -23,10 +23,6 @@ const uint32_t NetPhaseEvenStage = 0x30000000;
 // The tag of stage stageNo (1..6).
 uint32_t StagePhaseTag(int32_t stageNo);
 
-// The peer asks for the key message of one frame again: {id, int32 frame number}.
-const uint32_t NetMsgResend = 0x40000006;
-const uint32_t NetResendSize = 8;
-
 // One side's input of one frame on the wire, little-endian: the word carries the frame number
 // in bits 0-23 and the phase tag in bits 24-29; bit 0 of Input[1] tells that this frame's bytes
 // equal those of the frame before (bit 0 aside).

@@ -2,10 +2,11 @@
 
 #include "Cdobj.h"
 #include "Ddrawobj.h"
+#include "Dplayobj.h"
 #include "Dsoundobj.h"
 #include "Gameobj.h"
-#include "Hiscore.h"
 #include "Globals.h"
+#include "Hiscore.h"
 #include "Keyinputex.h"
 #include "Musicmidi.h"
 #include "Musicmp3.h"
@@ -17,11 +18,13 @@
 #include "Tsending.h"
 #include "Tskeyconfig.h"
 #include "Tsloadreplay.h"
+#include "Tsnetwork.h"
 #include "Tsoption.h"
 #include "Tsplayerselect.h"
 #include "Tsranking.h"
 #include "Tssavereplay.h"
 #include "Tstitle.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Inifile.h"
 #include "platform/Input.h"
@@ -29,7 +32,6 @@
 #include "platform/Messagebox.h"
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
-#include "platform/Session.h"
 
 #include <functional>
 
@@ -43,7 +45,7 @@ TScreenMaker ScreenMakers[ScreenKindCount] = {
     MakeJoyPadConfig,  // skJoyPadConfig
     MakeRanking,       // skRanking
     MakeEnding,        // skEnding
-    nullptr,           // skNetwork: network play is not built
+    MakeNetwork,       // skNetwork
 };
 TScreenMaker StageMakers[7] = {};
 
@@ -71,6 +73,22 @@ const int32_t StageCleared = 2;
 const int32_t StageEnded = -1;
 
 const uint8_t EasyDifficulty = 0;
+const uint8_t ExpertDifficulty = 2;
+
+// Effect slots of the shell.
+const int32_t HandshakeSlot = 14;
+
+// How long the "bye" voice is given before the program closes.
+const uint32_t ByeMs = 1000;
+
+// Where the network states write their line.
+const int32_t NetTextY = 184;
+const int32_t WaitGuestX = 112;
+const int32_t WaitHostX = 106;
+const int32_t InitializingX = 154;
+
+// A crystal count the replay's start record can hold.
+const int32_t MaxStartItems = 0x7FFF;
 
 // The options screen's answer: a new music device, a new difficulty, and which configuration
 // screen to open; bit 0 goes to that screen.
@@ -84,7 +102,6 @@ const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {
 // Gives the screen time to settle around a change of display mode.
 const uint32_t ModeChangePauseMs = 750;
 
-bool SessionActive() { return NetSession && NetSession->Active(); }
 
 // The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
 const int32_t MinFrameResolution = 20;
@@ -137,6 +154,8 @@ TForm1::~TForm1()
 
 void TForm1::DeleteInstances()
 {
+    delete DPlay;
+    DPlay = nullptr;
     delete DDraw;
     DDraw = nullptr;
     delete GameObj;
@@ -316,7 +335,7 @@ bool TForm1::CreateDisplay()
     N256192->Enabled = Window != 0;
     N512384->Enabled = Window != 0;
     // In network play the lock-step paces the frames, also after a switch of the display.
-    DDraw->WaitMode = SessionActive() ? 0 : FPSWait;
+    DDraw->WaitMode = NetworkActive() ? 0 : FPSWait;
     return true;
 }
 
@@ -442,6 +461,7 @@ void TForm1::BootStep()
     HiScore = new THiScore;
     HiScore->Load(GameObj->Difficulty);
     CreateMusic();
+    DPlay = new TDPlayObj(SessionMaker);
     ApplyWindowStyle = 1;
     State = ssCreateDisplay;
 }
@@ -453,9 +473,16 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         return;
     // A deactivated game stands still, unless a network game needs it; the loop may then wait
     // for the next event.
-    if (Inactive && !SessionActive()) {
+    if (Inactive && !NetworkActive()) {
         done = true;
         return;
+    }
+    if (DPlay && DPlay->PeerLeft && State != ssQuit) {
+        if (DSound) {
+            DSound->Play(ByeSlot);
+            PlatformSleep(ByeMs);
+        }
+        State = ssQuit;
     }
 
     if (ApplyWindowStyle) {
@@ -491,7 +518,12 @@ void TForm1::StateStep()
         if (DDraw || CreateDisplay())
             ReturnToTitle();
         break;
+    case ssNetLobby: LobbyStep(); break;
     case ssNetDialog: break;
+    case ssNetWaitPeer: WaitPeerStep(); break;
+    case ssNetExchangeSettings: ExchangeSettingsStep(); break;
+    case ssNetSendStartItems: SendStartItemsStep(); break;
+    case ssNetSendSeed: SendSeedStep(); break;
     case ssTitle: TitleStep(); break;
     case ssLoadReplay:
     case ssSaveReplay:
@@ -578,7 +610,7 @@ void TForm1::TitleStep()
     case TitleQuit: State = ssQuit; break;
     case trNetwork:
         // A guest whose session is still up waits for the host's rematch.
-        if (SessionActive() && !NetHost)
+        if (NetworkActive() && !NetworkHost())
             State = ssNetWaitPeer;
         else
             Switch(ssNetLobby, skNetwork, StageChoice);
@@ -657,7 +689,7 @@ void TForm1::PlayerSelectStep()
     const int32_t result = RunScene();
     if (result > 0) {
         CreatePlayers(uint8_t(GameObj->PlayerCount == 1 ? result - 1 : result - 17));
-        State = SessionActive() ? ssNetSendStartItems : ssNextStage;
+        State = NetworkActive() ? ssNetSendStartItems : ssNextStage;
     } else if (result == -1) {
         ReturnToTitle();
     }
@@ -698,7 +730,7 @@ void TForm1::StageStep()
                               (playback && Replay->LastStage < StageNo);
         if (complete) {
             StageNo++;
-            if (playback || SessionActive())
+            if (playback || NetworkActive())
                 EndGame(false);
             else
                 Switch(ssEnding, skEnding, StageNo);
@@ -714,7 +746,7 @@ void TForm1::StageStep()
             next.Items[j] = int16_t(player->Crystals & 0xFFFF);
         }
         Replay->NextStage(next);
-        State = SessionActive() ? ssNetSendSeed : ssNextStage;
+        State = NetworkActive() ? ssNetSendSeed : ssNextStage;
     } else if (result == StageEnded) {
         EndGame(!playback);
     }
@@ -725,13 +757,17 @@ void TForm1::EndGame(bool writeRecords)
     if (writeRecords)
         for (int32_t j = 0; j < GameObj->PlayerCount; j++)
             HiScore->UpdateStageRecord(j, StageNo);
-    if (SessionActive()) {
-        // The lobby and the rematch come with the network session.
+    if (NetworkActive()) {
         if (MusicObj)
             MusicObj->Stop();
         if (DDraw)
             DDraw->WaitMode = FPSWait;
-        ReturnToTitle();
+        // Both send their rematch message when they are back at the wait screen.
+        DPlay->Rematch = true;
+        if (DPlay->Host)
+            Switch(ssNetLobby, skNetwork, StageChoice);
+        else
+            ReturnToTitle();
         return;
     }
     Switch(ssRanking, skRanking, StageNo);
@@ -803,4 +839,185 @@ void TForm1::BGMMute1Click(TMenuItem* sender)
         return;
     MusicObj->SetMute(!MusicObj->Muted);
     BGMMute1->SetChecked(MusicObj->Muted != 0);
+}
+
+bool TForm1::StartSession(bool host)
+{
+    if (DPlay->Active)
+        return true;
+    const std::string result = DPlay->Connect(host);
+    if (result != "Success") {
+        ShowMessageBox(result, "Failed", MB_ICONWARNING | MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::ShowNetText(const char* text, int32_t x)
+{
+    if (!DDraw)
+        return;
+    DDraw->Clear(0);
+    DDraw->DrawTextStr(text, x, NetTextY);
+    DDraw->Present(WindowHandle);
+}
+
+void TForm1::LobbyStep()
+{
+    const int32_t result = RunScene();
+    if (result >= NetworkHostBase && result < NetworkHostBase + StageChoices) {
+        if (MusicObj)
+            MusicObj->Stop();
+        if (StartSession(true)) {
+            StageNo = StageChoice = uint8_t(result - NetworkHostBase);
+            State = ssNetWaitPeer;
+        } else {
+            ReturnToTitle();
+        }
+    } else if (result == NetworkJoin) {
+        if (MusicObj)
+            MusicObj->Stop();
+        if (DDraw) {
+            DDraw->Clear(0);
+            DDraw->Present(WindowHandle);
+        }
+        GameObj->ResetTransition();
+        // The join may ask where the host is; painting must not present over that in full screen.
+        if (!Window)
+            State = ssNetDialog;
+        if (StartSession(false))
+            State = ssNetWaitPeer;
+        else
+            ReturnToTitle();
+    } else if (result == NetworkCancelled) {
+        ReturnToTitle();
+    }
+}
+
+void TForm1::WaitPeerStep()
+{
+    ShowNetText(DPlay->Host ? "NOW WAITING GUEST PLAYER" : "NOW WAITING HOST RESPONSE",
+        DPlay->Host ? WaitGuestX : WaitHostX);
+    if (GameObj->TransitionStep != 0)
+        GameObj->ResetTransition();
+    PlatformSleep(0);
+    if (!DPlay->PollHandshake())
+        return;
+    if (DSound)
+        DSound->Play(HandshakeSlot);
+    Wait1->Enabled = false;
+    // The lock-step paces the frames from here on.
+    if (DDraw)
+        DDraw->WaitMode = 0;
+    GameObj->PlayerCount = 2;
+    Replay->Playback = 0;
+    State = ssNetExchangeSettings;
+}
+
+void TForm1::ExchangeSettingsStep()
+{
+    bool proceed = false;
+    if (DDraw)
+        DDraw->Clear(0);
+    if (DPlay->Host) {
+        if (DDraw)
+            DDraw->DrawTextStr("NOW INITIALIZING", InitializingX, NetTextY);
+        uint8_t message[NetStageSetupSize];
+        WriteU32(message, NetMsgStageSetup);
+        WriteU32(message + 4, StageNo);
+        WriteU32(message + 8, uint32_t(GameObj->FrameResolution));
+        DPlay->Send(message, NetStageSetupSize);
+        proceed = true;
+    } else {
+        if (DDraw)
+            DDraw->DrawTextStr("NOW WAITING HOST RESPONSE", WaitHostX, NetTextY);
+        uint32_t size = 0;
+        const uint8_t* message = DPlay->Receive(&size);
+        if (message && size == NetStageSetupSize && ReadU32(message) == NetMsgStageSetup) {
+            const uint32_t stage = ReadU32(message + 4) & 0xFF;
+            const int32_t rate = int32_t(ReadU32(message + 8));
+            // A start stage the game does not have, or an input rate whose period would be 0 or
+            // endless, is no set-up to play by.
+            if (stage < uint32_t(StageChoices) && rate >= MinFrameResolution && rate <= MaxFrameResolution) {
+                StageNo = uint8_t(stage);
+                GameObj->FrameResolution = rate;
+                proceed = true;
+            }
+        }
+    }
+    if (DDraw)
+        DDraw->Present(WindowHandle);
+    if (GameObj->TransitionStep != 0)
+        GameObj->ResetTransition();
+    PlatformSleep(0);
+    if (!proceed)
+        return;
+    if (DPlay->Host)
+        WindowHandle->SetCaption("Latency" + std::to_string(DPlay->Latency) + "mSec");
+    Switch(ssPlayerSelect, skPlayerSelect, 0);
+}
+
+void TForm1::SendStartItemsStep()
+{
+    ShowNetText("NOW INITIALIZING", InitializingX);
+    if (GameObj->TransitionStep != 0)
+        GameObj->ResetTransition();
+    if (DPlay->Host) {
+        const int32_t items = HiScore->SumStageItems(StageNo) >> 1;
+        uint8_t message[NetStartItemsSize];
+        WriteU32(message, NetMsgStartItems);
+        WriteU32(message + 4, uint32_t(items));
+        DPlay->Send(message, NetStartItemsSize);
+    } else {
+        uint32_t size = 0;
+        const uint8_t* message = DPlay->Receive(&size);
+        if (!message || size != NetStartItemsSize || ReadU32(message) != NetMsgStartItems)
+            return;
+        const int32_t items = int32_t(ReadU32(message + 4));
+        if (items < 0 || items > MaxStartItems)
+            return;
+        for (int32_t j = 0; j < 2; j++) {
+            if (Players[j]) {
+                Players[j]->Crystals = items;
+                Players[j]->Power = TPlayerBase::LevelForCrystals(items);
+            }
+            // The guest's replay starts with what the game was played with.
+            Replay->Stage[Replay->LastStage].Items[j] = int16_t(items);
+        }
+    }
+    PlatformSleep(0);
+    State = ssNetSendSeed;
+}
+
+void TForm1::SendSeedStep()
+{
+    ShowNetText("NOW INITIALIZING", InitializingX);
+    if (GameObj->TransitionStep != 0)
+        GameObj->ResetTransition();
+    TReplayStageRecord& stage = Replay->Stage[Replay->LastStage];
+    if (DPlay->Host) {
+        uint8_t message[NetStageSeedSize];
+        WriteU32(message, NetMsgStageSeed);
+        WriteU32(message + 4, uint32_t(stage.Seed));
+        WriteU32(message + 8, uint32_t(GameObj->Difficulty));
+        DPlay->Send(message, NetStageSeedSize);
+        GameSeed(uint32_t(stage.Seed));
+    } else {
+        uint32_t size = 0;
+        const uint8_t* message = DPlay->Receive(&size);
+        if (!message || size != NetStageSeedSize || ReadU32(message) != NetMsgStageSeed)
+            return;
+        const uint32_t difficulty = ReadU32(message + 8) & 0xFF;
+        if (difficulty > ExpertDifficulty)
+            return;
+        const uint32_t seed = ReadU32(message + 4);
+        GameSeed(seed);
+        stage.Seed = int32_t(seed);
+        for (TPlayerBase* player : Players)
+            if (player)
+                player->Difficulty = int8_t(difficulty);
+        Replay->Difficulty = uint8_t(difficulty);
+    }
+    PlatformSleep(0);
+    State = ssNextStage;
 }

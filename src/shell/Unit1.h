@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Dplayobj.h"
 #include "platform/Application.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
@@ -99,6 +100,9 @@ public:
     TMenuItem* SEMute1;
     TMenuItem* BGMMute1;
 
+    // Makes the network session at boot; empty: the network's own. Tests give an in-process one.
+    TSessionMaker SessionMaker;
+
     // The program's folder + "\user\config.ini".
     std::string ConfigFileName() const;
     void ReadConfig();
@@ -118,6 +122,8 @@ public:
     // Starts a game: the replay's start, and a player object per player. characters packs a
     // 4-bit character id per player, player 1 in the low bits.
     void CreatePlayers(uint8_t characters);
+    // Makes sure a network session exists; a failed connect says why.
+    bool StartSession(bool host);
 
     // Closes the form: FormClose runs and the program ends.
     void Close();
@@ -165,6 +171,13 @@ private:
     void NextStageStep();
     void StageStep();
     void PauseStep();
+    void LobbyStep();
+    void WaitPeerStep();
+    void ExchangeSettingsStep();
+    void SendStartItemsStep();
+    void SendSeedStep();
+    // The network states' frame: black with one line of text.
+    void ShowNetText(const char* text, int32_t x);
     // The game is over (lost, or a playback ended): records, then the ranking.
     void EndGame(bool writeRecords);
     void DeletePlayers();

@@ -1,6 +1,7 @@
 // Vector drawings read from .sng files.
 #include "Sngdata.h"
 
+#include "platform/Bytes.h"
 #include "platform/Devicecontext.h"
 #include "shell/Loadfile.h"
 
@@ -19,11 +20,6 @@ const int32_t SamplesPerPoint = 5;
 const int32_t MaxSamples = SamplesPerPoint * TLine::MaxIndices + 2;
 // Far outside any surface, yet keeps a pen's walk along a segment short.
 const float CoordLimit = 32767.0f;
-
-uint32_t ReadUint32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 int32_t Truncate(float value)
 {
@@ -54,7 +50,7 @@ bool TVertex::Read(TSngStream& stream)
     if (!stream.Read(bytes, sizeof(bytes)))
         return false;
     // Bit patterns through memcpy: the file's floats are IEEE single precision, as ours.
-    const uint32_t x = ReadUint32(bytes), y = ReadUint32(bytes + 4);
+    const uint32_t x = ReadU32(bytes), y = ReadU32(bytes + 4);
     std::memcpy(&X, &x, sizeof(X));
     std::memcpy(&Y, &y, sizeof(Y));
     return std::isfinite(X) && std::isfinite(Y);
@@ -80,7 +76,7 @@ bool TLine::Read(TSngStream& stream)
     uint8_t head[MinLineSize];
     if (!stream.Read(head, sizeof(head)))
         return false;
-    const uint32_t colorAndStyle = ReadUint32(head + 1);
+    const uint32_t colorAndStyle = ReadU32(head + 1);
     PenWidth = head[0];
     Color = colorAndStyle & 0xFFFFFF;
     Style = uint8_t(colorAndStyle >> 24);
@@ -155,9 +151,9 @@ bool TSngDataBase::LoadFromMemory(const uint8_t* data, size_t size)
     if (!data || size < HeaderSize)
         return false;
     std::memcpy(Header.Magic, data, sizeof(Header.Magic));
-    Header.Reserved = ReadUint32(data + 4);
-    Header.VertexCount = ReadUint32(data + 8);
-    Header.LineCount = ReadUint32(data + 12);
+    Header.Reserved = ReadU32(data + 4);
+    Header.VertexCount = ReadU32(data + 8);
+    Header.LineCount = ReadU32(data + 12);
     if (std::memcmp(Header.Magic, "SNG", 4) != 0) {
         Header = TSngHeader();
         return false;

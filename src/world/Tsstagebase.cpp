@@ -1,6 +1,7 @@
 #include "Tsstagebase.h"
 
 #include "Ddrawobj.h"
+#include "Dplayobj.h"
 #include "Enemybase.h"
 #include "Enemyboss.h"
 #include "Eventscript.h"
@@ -12,7 +13,6 @@
 #include "Replay.h"
 #include "Sharedsprites.h"
 #include "platform/Clock.h"
-#include "platform/Session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,11 +38,6 @@ const uint8_t PressedCrystalBit = 0x80;
 // Byte 1.
 const uint8_t PressedDisguiseBit = 0x80;
 const uint8_t PressedShotBit = 0x40;
-
-bool NetworkActive()
-{
-    return NetSession && NetSession->Active();
-}
 
 int32_t PlayerCount()
 {
@@ -391,7 +386,7 @@ void TSStageBase::NetButtons(int32_t i, TKeyBlock& held, TKeyBlock& pressed) con
 {
     // On both machines player 1 is the guest's input and player 2 the host's.
     const uint8_t record[4] = {Input.Local[0], Input.Local[1], Input.Remote[0], Input.Remote[1]};
-    const int32_t first = NetHost ? 2 - 2 * i : 2 * i;
+    const int32_t first = NetworkHost() ? 2 - 2 * i : 2 * i;
     const uint8_t bytes[2] = {record[first], record[first + 1]};
     UnpackNetButtons(bytes, held, pressed);
 }

@@ -5,8 +5,8 @@
 #include "Hiscore.h"
 #include "Keyinputex.h"
 #include "frontend/Menuscreen.h"
+#include "support/Netplay.h"
 #include "platform/Keycodes.h"
-#include "platform/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,6 @@ const int P2Click = 'K';
 const int P2Cancel = 'I';
 
 // A session that is connected and carries nothing: the screen then reads the released record.
-class TConnectedSession : public TSession {
-public:
-    bool Active() const override { return true; }
-    void Send(const uint8_t*, uint32_t) override {}
-    bool Receive(uint8_t*, uint32_t, uint32_t&) override { return false; }
-};
-
 class TsplayerselectTest : public TMenuScreenOf<TSPlayerSelect> {
 protected:
     void SetUp() override
@@ -51,8 +44,7 @@ protected:
     void TearDown() override
     {
         Screen.reset();
-        NetSession = nullptr;
-        NetHost = false;
+        DPlay = nullptr;
         KeyInput2 = nullptr;
         Reader2.reset();
         HiScore = nullptr;
@@ -433,8 +425,9 @@ TEST_F(TsplayerselectTest, GetInputPacksPlayerOnesKeysUnderThePhaseTag)
 
 TEST_F(TsplayerselectTest, NetworkPlayReadsTheRecordAndIgnoresALonelyCancel)
 {
-    TConnectedSession session;
-    NetSession = &session;
+    TTestSession session;
+    std::unique_ptr<TDPlayObj> play = ConnectedPlay(session, false);
+    DPlay = play.get();
     Start(2);
     for (int i = 0; i < 8; i++)
         ASSERT_EQ(Screen->Frame(), 0);
@@ -448,7 +441,7 @@ TEST_F(TsplayerselectTest, NetworkPlayReadsTheRecordAndIgnoresALonelyCancel)
     const TCase cases[] = {{true, true, 0}, {true, false, 1}, {false, false, 0}, {false, true, 1}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Host ? "host, " : "guest, ") + (c.Remote ? "remote" : "local"));
-        NetHost = c.Host;
+        play->Host = c.Host;
         Screen->Cursor[0] = 0;
         Screen->Cursor[1] = 6;
         Screen->Input = TNetInput();

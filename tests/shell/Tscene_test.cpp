@@ -4,8 +4,8 @@
 #include "Globals.h"
 #include "Keyinputex.h"
 #include "platform/Input.h"
-#include "platform/Session.h"
 #include "platform/Window.h"
+#include "support/Netplay.h"
 #include "support/Stepclock.h"
 
 #include <gtest/gtest.h>
@@ -32,22 +32,17 @@ TBytes ResendRequest(uint32_t frameNo)
 }
 
 // The test stands in for the peer: it reads what the screen sent and hands it what it likes.
-class TScriptedPeer : public TSession {
+class TScriptedPeer : public TTestSession {
 public:
-    bool Active() const override { return Connected; }
-    void Send(const uint8_t* data, uint32_t size) override { Sent.emplace_back(data, data + size); }
-    bool Receive(uint8_t* buffer, uint32_t capacity, uint32_t& size) override
+    void Send(int32_t, const uint8_t* data, uint32_t size, bool) override { Sent.emplace_back(data, data + size); }
+    bool Receive(int32_t& from, std::vector<uint8_t>& message) override
     {
-        while (!Inbox.empty()) {
-            TBytes message = Inbox.front();
-            Inbox.pop_front();
-            if (message.size() > capacity)
-                continue;
-            size = uint32_t(message.size());
-            std::copy(message.begin(), message.end(), buffer);
-            return true;
-        }
-        return false;
+        if (Inbox.empty())
+            return false;
+        from = TestPeerId;
+        message = Inbox.front();
+        Inbox.pop_front();
+        return true;
     }
 
     // What was sent since the last look.
@@ -58,7 +53,6 @@ public:
         return sent;
     }
 
-    bool Connected = true;
     std::vector<TBytes> Sent;
     std::deque<TBytes> Inbox;
 };
@@ -96,11 +90,12 @@ protected:
         SetInputSource(&Keys);
         GameObj = &World;
         KeyInput1 = &Reader;
-        NetSession = &Peer;
+        Play = ConnectedPlay(Peer, true);
+        DPlay = Play.get();
     }
     void TearDown() override
     {
-        NetSession = nullptr;
+        DPlay = nullptr;
         KeyInput1 = nullptr;
         GameObj = nullptr;
         SetInputSource(nullptr);
@@ -139,6 +134,7 @@ protected:
     TKeyInputEx Reader;
     TGameObj World;
     TScriptedPeer Peer;
+    std::unique_ptr<TDPlayObj> Play;
     THeadlessWindow Window;
 };
 
@@ -154,8 +150,8 @@ TEST_F(TsceneTest, WithoutLockStepEveryRunIsAFrame)
         TTestScene scene;
         scene.Init(int32_t(NetPhaseOddStage));
         scene.NetSyncOff = c.syncOff;
-        NetSession = c.session ? &Peer : nullptr;
-        Peer.Connected = c.active;
+        DPlay = c.session ? Play.get() : nullptr;
+        Play->Active = c.active;
         for (int i = 1; i <= 5; i++) {
             EXPECT_EQ(scene.Run(&Window), 7);
             EXPECT_EQ(scene.FrameCount, i);
@@ -507,7 +503,7 @@ struct TMachine {
     explicit TMachine(uint32_t seed) : Scene(seed) {}
     TLockStepScene Scene;
     TGameObj World;
-    TSession* Session = nullptr;
+    std::unique_ptr<TDPlayObj> Play;
 };
 
 TEST_F(TsceneTest, TwoMachinesReleaseTheSameRecords)
@@ -523,8 +519,8 @@ TEST_F(TsceneTest, TwoMachinesReleaseTheSameRecords)
     TSessionPair pair = CreateSessionPair(link);
     TMachine host(1);
     TMachine guest(2);
-    host.Session = pair.Host.get();
-    guest.Session = pair.Guest.get();
+    host.Play = ConnectedPlay(*pair.Host, true, 2);
+    guest.Play = ConnectedPlay(*pair.Guest, false, 1);
     TMachine* machines[2] = {&host, &guest};
     for (TMachine* m : machines) {
         m->Scene.Init(int32_t(NetPhaseSelect));
@@ -533,7 +529,7 @@ TEST_F(TsceneTest, TwoMachinesReleaseTheSameRecords)
 
     auto step = [&](TMachine& m) {
         GameObj = &m.World;
-        NetSession = m.Session;
+        DPlay = m.Play.get();
         m.Scene.Run(&Window);
         // Nobody draws here: the skipped frames pass at once.
         m.World.FrameSkip = 0;

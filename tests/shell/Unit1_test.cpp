@@ -6,6 +6,7 @@
 #include "Keyinputex.h"
 #include "Musicobj.h"
 #include "Tscene.h"
+#include "Tsnetwork.h"
 #include "Globals.h"
 #include "Hiscore.h"
 #include "Playerbase.h"
@@ -17,13 +18,15 @@
 #include "platform/Musicstream.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
-#include "platform/Session.h"
+#include "platform/Bytes.h"
 #include "support/Currentfolder.h"
+#include "support/Netplay.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 #include <unistd.h>
@@ -591,14 +594,6 @@ TCountingScreen* TCountingScreen::Last = nullptr;
 
 TScene* MakeCountingScreen() { return new TCountingScreen; }
 
-// A session that is up and never carries anything.
-class TIdleSession : public TSession {
-public:
-    bool Active() const override { return true; }
-    void Send(const uint8_t* data, uint32_t size) override {}
-    bool Receive(uint8_t* buffer, uint32_t capacity, uint32_t& size) override { return false; }
-};
-
 class ScreenFlowTest : public FormTest {
 protected:
     void SetUp() override
@@ -609,7 +604,6 @@ protected:
     void TearDown() override
     {
         FormTest::TearDown();
-        NetSession = nullptr;
     }
 };
 
@@ -650,12 +644,12 @@ TEST_F(ScreenFlowTest, F1PassesThreeStepsWithoutAFrameAndReloadsTheScreen)
 TEST_F(ScreenFlowTest, ANetworkGameKeepsRunningWhenDeactivatedAndKeepsItsPacing)
 {
     StartUp();
-    TIdleSession session;
     Form->ApplicationEvents1Deactivate();
     Step();
     EXPECT_EQ(TCountingScreen::Last->Frames, 0);
 
-    NetSession = &session;
+    // Connected, though nothing ever arrives.
+    DPlay->Active = true;
     Step();
     EXPECT_EQ(TCountingScreen::Last->Frames, 1);
     // The display made anew in a network game leaves the pacing to the lock-step.
@@ -1077,6 +1071,283 @@ TEST_F(GameFlowTest, AStageTheGameLacksEndsTheGameAtTheTitle)
     Step();
     EXPECT_EQ(Form->State, ssTitle);
     EXPECT_EQ(Players[0], nullptr);
+}
+
+// The peer of a network game as the test plays it: what this machine sent, and what arrives next.
+class TPeerSession : public TTestSession {
+public:
+    struct TSent {
+        int32_t To;
+        std::vector<uint8_t> Data;
+        bool Guaranteed;
+    };
+    TSessionResult Open(bool host) override
+    {
+        Opened.push_back(host);
+        return Answer;
+    }
+    void Send(int32_t to, const uint8_t* data, uint32_t size, bool guaranteed) override
+    {
+        Sent.push_back({to, std::vector<uint8_t>(data, data + size), guaranteed});
+    }
+    bool Receive(int32_t& from, std::vector<uint8_t>& message) override
+    {
+        if (Inbox.empty())
+            return false;
+        from = Inbox.front().first;
+        message = Inbox.front().second;
+        Inbox.pop_front();
+        return true;
+    }
+    void Arrive(int32_t from, std::vector<uint8_t> message) { Inbox.emplace_back(from, std::move(message)); }
+    std::vector<TSent> Take()
+    {
+        std::vector<TSent> sent;
+        sent.swap(Sent);
+        return sent;
+    }
+
+    TSessionResult Answer = TSessionResult::Success;
+    std::vector<bool> Opened;
+    std::vector<TSent> Sent;
+    std::deque<std::pair<int32_t, std::vector<uint8_t>>> Inbox;
+};
+
+// The lobby's answer for hosting a game that starts at stage index k.
+int32_t LobbyHostAt(int32_t k) { return NetworkHostBase + k; }
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words) {
+        uint8_t b[4];
+        WriteU32(b, word);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    return bytes;
+}
+
+class NetworkFlowTest : public GameFlowTest {
+protected:
+    void SetUp() override
+    {
+        GameFlowTest::SetUp();
+        ScreenMakers[skNetwork] = MakeScripted<skNetwork>;
+    }
+    // As StartUp, with the peer under the form's session.
+    void StartNetworkable()
+    {
+        Form.reset(new TForm1(&Window));
+        Form->SessionMaker = [this] { return std::make_unique<TSessionRef>(Peer); };
+        for (int i = 0; i < 3; i++)
+            Step();
+        ASSERT_NE(DDraw, nullptr);
+        ASSERT_NE(DPlay, nullptr);
+    }
+    // From the title through the lobby's answer to the wait screen.
+    void Lobby(int32_t lobbyResult)
+    {
+        Answer(2);
+        ASSERT_EQ(Form->State, ssNetLobby);
+        EXPECT_EQ(Made.back(), skNetwork);
+        Answer(lobbyResult);
+        ASSERT_EQ(Form->State, ssNetWaitPeer);
+    }
+    // A step in which msg arrives from the peer; the state must stay as it is when stays.
+    void Offer(const std::vector<uint8_t>& msg, bool stays, int32_t from = 2)
+    {
+        const uint8_t state = Form->State;
+        Peer.Arrive(from, msg);
+        Step();
+        EXPECT_EQ(Form->State == state, stays) << "message of " << msg.size() << " bytes";
+    }
+
+    TPeerSession Peer;
+};
+
+TEST_F(NetworkFlowTest, TheHostWaitsForTheGuestAndSendsTheSetUpOnce)
+{
+    StartNetworkable();
+    Lobby(LobbyHostAt(2));
+    EXPECT_EQ(Peer.Opened, std::vector<bool>{true});
+    EXPECT_EQ(Form->StageNo, 2);
+    EXPECT_EQ(Form->StageChoice, 2);
+    EXPECT_TRUE(DPlay->Host);
+    Step();
+    EXPECT_EQ(Form->State, ssNetWaitPeer);
+
+    // The guest's player appears: it is pinged.
+    Peer.Arrive(SessionSystemId, Words({SessionMsgPlayerCreated, 2}));
+    Step();
+    std::vector<TPeerSession::TSent> sent = Peer.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].To, 2);
+    EXPECT_EQ(sent[0].Data, Words({NetMsgPing}));
+    EXPECT_TRUE(sent[0].Guaranteed);
+    Offer(Words({NetMsgPong}), false);
+    EXPECT_EQ(Form->State, ssNetExchangeSettings);
+    EXPECT_FALSE(Form->Wait1->Enabled);
+    EXPECT_EQ(DDraw->WaitMode, 0);
+    EXPECT_EQ(GameObj->PlayerCount, 2);
+    EXPECT_EQ(Replay->Playback, 0);
+
+    Step();
+    EXPECT_EQ(Form->State, ssPlayerSelect);
+    EXPECT_EQ(Window.Caption(), "Latency" + std::to_string(DPlay->Latency) + "mSec");
+    sent = Peer.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Data, Words({NetMsgStageSetup, 2, uint32_t(GameObj->FrameResolution)}));
+
+    Answer(17 + 0x31);
+    EXPECT_EQ(Form->State, ssNetSendStartItems);
+    ASSERT_NE(Players[1], nullptr);
+    EXPECT_EQ(Players[1]->CharacterId, 3);
+    Step();
+    EXPECT_EQ(Form->State, ssNetSendSeed);
+    sent = Peer.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Data, Words({NetMsgStartItems, uint32_t(HiScore->SumStageItems(2) >> 1)}));
+    Step();
+    EXPECT_EQ(Form->State, ssNextStage);
+    sent = Peer.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    const uint32_t seed = uint32_t(Replay->Stage[Replay->LastStage].Seed);
+    EXPECT_EQ(sent[0].Data, Words({NetMsgStageSeed, seed, uint32_t(GameObj->Difficulty)}));
+    const int32_t drawn = GameRandom();
+    GameSeed(seed);
+    EXPECT_EQ(GameRandom(), drawn);
+}
+
+TEST_F(NetworkFlowTest, TheGuestTakesOnlySetUpValuesInRange)
+{
+    StartNetworkable();
+    Lobby(1);
+    EXPECT_EQ(Peer.Opened, std::vector<bool>{false});
+    // The host's ping names it; the guest answers and is done.
+    Offer(Words({NetMsgPing}), false, 1);
+    EXPECT_EQ(Form->State, ssNetExchangeSettings);
+    EXPECT_EQ(DPlay->RemoteId, 1);
+    EXPECT_EQ(DPlay->Latency, 0u);
+    std::vector<TPeerSession::TSent> sent = Peer.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].To, 1);
+    EXPECT_EQ(sent[0].Data, Words({NetMsgPong}));
+    const std::string caption = Window.Caption();
+
+    for (const std::vector<uint8_t>& bad : {Words({NetMsgStageSetup, 3}), Words({NetMsgStageSetup, 6, 60}),
+             Words({NetMsgStageSetup, 3, 0}), Words({NetMsgStageSetup, 3, 19}), Words({NetMsgStageSetup, 3, 1001}),
+             Words({NetMsgStageSetup, 3, 0xFFFFFFFFu}), Words({NetMsgStartItems, 3, 60})})
+        Offer(bad, true, 1);
+    Offer(Words({NetMsgStageSetup, 0x103, 30}), false, 1);
+    EXPECT_EQ(Form->State, ssPlayerSelect);
+    EXPECT_EQ(Form->StageNo, 3);
+    EXPECT_EQ(GameObj->FrameResolution, 30);
+    EXPECT_EQ(Window.Caption(), caption);
+
+    Answer(17);
+    ASSERT_EQ(Form->State, ssNetSendStartItems);
+    for (uint32_t items : {0xFFFFFFFFu, 0x8000u})
+        Offer(Words({NetMsgStartItems, items}), true, 1);
+    Offer(Words({NetMsgStartItems, 40}), false, 1);
+    for (TPlayerBase* player : Players) {
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->Crystals, 40);
+        EXPECT_EQ(player->Power, TPlayerBase::LevelForCrystals(40));
+    }
+    EXPECT_EQ(Replay->Stage[Replay->LastStage].Items[0], 40);
+    EXPECT_EQ(Replay->Stage[Replay->LastStage].Items[1], 40);
+
+    ASSERT_EQ(Form->State, ssNetSendSeed);
+    Offer(Words({NetMsgStageSeed, 77, 3}), true, 1);
+    Offer(Words({NetMsgStageSeed, 0xDEADBEEFu, 0x102}), false, 1);
+    EXPECT_EQ(Form->State, ssNextStage);
+    EXPECT_EQ(Replay->Stage[Replay->LastStage].Seed, int32_t(0xDEADBEEFu));
+    EXPECT_EQ(Replay->Difficulty, 2);
+    EXPECT_EQ(Players[0]->Difficulty, 2);
+    EXPECT_EQ(Players[1]->Difficulty, 2);
+    const int32_t drawn = GameRandom();
+    GameSeed(0xDEADBEEFu);
+    EXPECT_EQ(GameRandom(), drawn);
+}
+
+TEST_F(NetworkFlowTest, AfterTheGameTheHostMeetsTheLobbyAndTheGuestTheTitle)
+{
+    for (bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "guest");
+        StartNetworkable();
+        Lobby(host ? LobbyHostAt(0) : 1);
+        Offer(host ? Words({NetMsgPong}) : Words({NetMsgPing}), false, host ? 2 : 1);
+        // The host sends the set-up and goes on; the guest goes on when it has it.
+        const std::vector<uint8_t> setUp[3] = {Words({NetMsgStageSetup, 0, 60}), Words({NetMsgStartItems, 0}),
+            Words({NetMsgStageSeed, 1, 1})};
+        for (int i = 0; i < 3; i++) {
+            if (host)
+                Step();
+            else
+                Offer(setUp[i], false, 1);
+            if (i == 0) {
+                ASSERT_EQ(Form->State, ssPlayerSelect);
+                Answer(17);
+            }
+        }
+        ASSERT_EQ(Form->State, ssNextStage);
+        Step();
+        StageAnswers(-1);
+        EXPECT_TRUE(DPlay->Rematch);
+        EXPECT_EQ(DDraw->WaitMode, Form->FPSWait);
+        if (host) {
+            EXPECT_EQ(Form->State, ssNetLobby);
+            EXPECT_EQ(Made.back(), skNetwork);
+            // Still connected: the session is not opened again.
+            Answer(LobbyHostAt(1));
+            EXPECT_EQ(Peer.Opened.size(), 1u);
+        } else {
+            EXPECT_EQ(Form->State, ssTitle);
+            Made.clear();
+            Answer(2);
+            EXPECT_TRUE(Made.empty());
+        }
+        ASSERT_EQ(Form->State, ssNetWaitPeer);
+        Peer.Take();
+        Step();
+        std::vector<TPeerSession::TSent> sent = Peer.Take();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].Data, Words({NetMsgPong}));
+        Offer(Words({NetMsgPong}), false, host ? 2 : 1);
+        EXPECT_EQ(Form->State, ssNetExchangeSettings);
+        Form.reset();
+        Peer = TPeerSession();
+    }
+}
+
+TEST_F(NetworkFlowTest, AFailedConnectGoesBackToTheTitle)
+{
+    StartNetworkable();
+    Peer.Answer = TSessionResult::NotFound;
+    Answer(2);
+    Answer(1);
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_FALSE(DPlay->Active);
+    Answer(2);
+    Answer(LobbyHostAt(3));
+    EXPECT_EQ(Form->State, ssTitle);
+    EXPECT_EQ(Peer.Opened, (std::vector<bool>{false, true}));
+}
+
+TEST_F(NetworkFlowTest, ThePeerLeavingSaysByeAndCloses)
+{
+    StartNetworkable();
+    Lobby(1);
+    Offer(Words({NetMsgPing}), false, 1);
+    ASSERT_EQ(Form->State, ssNetExchangeSettings);
+    const uint32_t before = PlatformTicks();
+    Peer.Arrive(SessionSystemId, Words({SessionMsgPlayerDestroyed, 1}));
+    Step();
+    EXPECT_TRUE(DPlay->PeerLeft);
+    EXPECT_FALSE(Form->Closed());
+    Step();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_GE(PlatformTicks() - before, 1000u);
 }
 
 } // namespace

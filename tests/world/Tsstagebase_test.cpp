@@ -5,9 +5,9 @@
 #include "Replay.h"
 #include "Sharedsprites.h"
 #include "platform/Input.h"
-#include "platform/Session.h"
 #include "support/Codefont.h"
 #include "support/Currentfolder.h"
+#include "support/Netplay.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 
@@ -52,13 +52,6 @@ public:
 };
 
 // A session that is always up and never carries anything: network play without a peer.
-class TQuietSession : public TSession {
-public:
-    bool Active() const override { return true; }
-    void Send(const uint8_t*, uint32_t) override {}
-    bool Receive(uint8_t*, uint32_t, uint32_t&) override { return false; }
-};
-
 class StageBaseTest : public TWorldDisplayTest {
 protected:
     TPlayerBase* (*SavedCharacter)(int32_t) = NewCharacter;
@@ -95,8 +88,7 @@ protected:
         Players[0] = Players[1] = nullptr;
         CurrentPlayer = nullptr;
         NewCharacter = SavedCharacter;
-        NetSession = nullptr;
-        NetHost = false;
+        DPlay = nullptr;
         Replay = nullptr;
         KeyInput1 = KeyInput2 = nullptr;
         SetInputSource(nullptr);
@@ -280,8 +272,9 @@ TEST_F(StageBaseTest, PauseComesBeforeTheEndOfTheStage)
 
 TEST_F(StageBaseTest, NetworkPlayIgnoresPauseAndReadsTheLockStepRecord)
 {
-    TQuietSession session;
-    NetSession = &session;
+    TTestSession session;
+    std::unique_ptr<TDPlayObj> play = ConnectedPlay(session, false);
+    DPlay = play.get();
     SetPlayers(2);
     Start();
     Stage->NetSyncOff = 1;
@@ -295,7 +288,7 @@ TEST_F(StageBaseTest, NetworkPlayIgnoresPauseAndReadsTheLockStepRecord)
     Stage->Input.Remote[0] = 0x81;  // the peer: Up and a new Crystal
     Stage->Input.Remote[1] = 0x80;  //   and a new Disguise
     for (bool host : {false, true}) {
-        NetHost = host;
+        play->Host = host;
         Stage->MovePlayers();
         const TTestPlayer& mine = Player[host ? 1 : 0];
         const TTestPlayer& peer = Player[host ? 0 : 1];
