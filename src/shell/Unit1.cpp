@@ -22,6 +22,7 @@
 #include "Tsoption.h"
 #include "Tsplayerselect.h"
 #include "Tsranking.h"
+#include "Tsstage1.h"
 #include "Tssavereplay.h"
 #include "Tstitle.h"
 #include "platform/Bytes.h"
@@ -47,7 +48,16 @@ TScreenMaker ScreenMakers[ScreenKindCount] = {
     MakeEnding,        // skEnding
     MakeNetwork,       // skNetwork
 };
-TScreenMaker StageMakers[7] = {};
+// By stage number; the fifth and the sixth are one class.
+TScreenMaker StageMakers[7] = {
+    nullptr,
+    nullptr,     // 1
+    MakeStage1,  // 2
+    nullptr,     // 3
+    nullptr,     // 4
+    nullptr,     // 5
+    nullptr,     // 6
+};
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";
 const char* const CaptionVersion = " [ Ver 2004/04/19 bugfix 2 ]";

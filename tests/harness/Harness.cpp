@@ -1,5 +1,6 @@
 #include "harness/Harness.h"
 
+#include "Characters.h"
 #include "Ddrawobj.h"
 #include "Gameobj.h"
 #include "Globals.h"
@@ -186,9 +187,20 @@ void THarness::StartGame(const THarnessConfig& config)
     World->Difficulty = int8_t(header.Difficulty);
     for (int32_t i = 0; i < 2; i++) {
         Player[i].reset();
+        Character[i].reset();
         Players[i] = nullptr;
     }
     for (int32_t i = 0; i < header.Players; i++) {
+        if (config.RealCharacters) {
+            Character[i].reset(MakeCharacter((header.Characters >> (4 * i)) & 15));
+            if (Character[i]) {
+                Character[i]->SetPlayerNo(i);
+                Character[i]->Difficulty = int8_t(header.Difficulty);
+                Character[i]->Crystals = start.Items[i];
+                Players[i] = Character[i].get();
+                continue;
+            }
+        }
         Player[i].reset(new TTestPlayer);
         Player[i]->CharacterId = int8_t((header.Characters >> (4 * i)) & 15);
         Player[i]->PlayerNo = i;

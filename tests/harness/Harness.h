@@ -15,6 +15,7 @@
 class TDDrawObj;
 class TGameObj;
 class TKeyInputEx;
+class TPlayerBase;
 class TReplay;
 class TSStageBase;
 class TTestPlayer;
@@ -46,6 +47,7 @@ struct THarnessConfig {
     int32_t Frames = 600;        // at most; a stage that ends stops the run
     int32_t BG = 2;
     bool Playback = false;       // play back what the recorder holds instead of recording
+    bool RealCharacters = false; // the characters themselves (MakeCharacter) instead of test players
 };
 
 class THarness {
@@ -75,6 +77,8 @@ public:
     std::unique_ptr<TKeyInputEx> Reader2;
     std::unique_ptr<TReplay> Recorder;
     std::unique_ptr<TTestPlayer> Player[2];
+    // The players of a run with RealCharacters.
+    std::unique_ptr<TPlayerBase> Character[2];
 
 private:
     std::string SavedFolder;

@@ -50,6 +50,10 @@ protected:
             SavedMakers[kind] = ScreenMakers[kind];
             ScreenMakers[kind] = nullptr;
         }
+        for (int n = 0; n < 7; n++) {
+            SavedStages[n] = StageMakers[n];
+            StageMakers[n] = nullptr;
+        }
     }
 
     void TearDown() override
@@ -61,9 +65,12 @@ protected:
         SetClockSource(nullptr);
         for (int kind = 0; kind < ScreenKindCount; kind++)
             ScreenMakers[kind] = SavedMakers[kind];
+        for (int n = 0; n < 7; n++)
+            StageMakers[n] = SavedStages[n];
     }
 
     TScreenMaker SavedMakers[ScreenKindCount] = {};
+    TScreenMaker SavedStages[7] = {};
 
     void WriteConfig(const std::string& text) { Folder.Write("user/config.ini", text); }
     std::string ConfigText() { return Folder.Read("user/config.ini"); }
@@ -908,8 +915,6 @@ protected:
     void TearDown() override
     {
         MenuFlowTest::TearDown();
-        for (TScreenMaker& maker : StageMakers)
-            maker = nullptr;
         NewCharacter = SavedCharacter;
         SetInputSource(nullptr);
     }
