@@ -23,6 +23,7 @@
 #include "Tsplayerselect.h"
 #include "Tsranking.h"
 #include "Tsstage1.h"
+#include "Tsstageyuyake.h"
 #include "Tssavereplay.h"
 #include "Tstitle.h"
 #include "platform/Bytes.h"
@@ -51,7 +52,7 @@ TScreenMaker ScreenMakers[ScreenKindCount] = {
 // By stage number; the fifth and the sixth are one class.
 TScreenMaker StageMakers[7] = {
     nullptr,
-    nullptr,     // 1
+    MakeStageYuyake,  // 1
     MakeStage1,  // 2
     nullptr,     // 3
     nullptr,     // 4
