@@ -23,6 +23,7 @@
 #include "Tsplayerselect.h"
 #include "Tsranking.h"
 #include "Tsstage1.h"
+#include "Tsstage2.h"
 #include "Tsstageyuyake.h"
 #include "Tssavereplay.h"
 #include "Tstitle.h"
@@ -53,11 +54,11 @@ TScreenMaker ScreenMakers[ScreenKindCount] = {
 TScreenMaker StageMakers[7] = {
     nullptr,
     MakeStageYuyake,  // 1
-    MakeStage1,  // 2
-    nullptr,     // 3
-    nullptr,     // 4
-    nullptr,     // 5
-    nullptr,     // 6
+    MakeStage1,       // 2
+    nullptr,          // 3
+    MakeStage2,       // 4
+    nullptr,          // 5
+    nullptr,          // 6
 };
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";

@@ -1,0 +1,727 @@
+#include "Enemynovaterm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Globals.h"
+#include "Musicobj.h"
+#include "Mymath.h"
+#include "Playerbase.h"
+#include "Sharedsprites.h"
+#include "Tsstage2.h"
+
+namespace {
+
+const double Pi = 3.141592653589793;
+const int32_t Px = 128;
+const int32_t Easy = 0;
+const int32_t Normal = 1;
+const int32_t Expert = 2;
+
+const int32_t PartsGroup = 2;
+const int32_t EnemyGroup = 3;
+const int32_t ParticleGroup = 24;
+const int32_t BulletGroup = 25;
+const int32_t ExplosionSound = 0;
+const int32_t ShotSound = 6;
+const int32_t BeamSound = 10;
+const int32_t ChargeSound = 12;
+const int32_t CaptureSound = 15;
+const int32_t BossTrack = 17;
+
+const int32_t Entering = 0;
+const int32_t Talking = 1;
+const int32_t Fighting = 2;
+const int32_t Beaten = 99;
+
+const int32_t BodyHp = 200000;
+const int32_t MouseHp = 100000;
+const int32_t LinkCount = 5;
+const uint32_t LinkColor = 0x3278;
+const int32_t LinkLength = 30 * Px;
+const int32_t ArmOffsetX = 8320;     // 65 px right of the body
+const int32_t ArmOffsetY = 256;
+const int32_t MouseHang = 3072;      // the picture hangs 24 px left of the tip
+const int32_t CollapseAge = 10;
+
+const int32_t StopX = 53760;         // 420 px
+const int32_t EnterStep = 192;
+const int32_t FightAge = 90;
+const int32_t ScreenRise = 4480;     // 35 px above the body
+const int32_t ScreenStep = 12;
+const int32_t ScreenFull = 128;
+const int32_t ScreenFadeAfter = 115;
+
+const int32_t DashOut = 50;
+const int32_t DashRight = 256;
+const int32_t DashLeft = 1024;
+const int32_t DashEndX = 6400;
+const int32_t EndPattern = 256;
+const int32_t PatternCount = 5;
+const int32_t PatternLength[PatternCount] = {210, 128, 128, 200, 250};
+const int32_t ExpertLaserPeriod = 180;
+const int32_t CardsUntil = 3600;
+
+const int32_t ChargeFrames = 60;
+const int32_t BeamReach = 640;
+const int32_t BeamWidth = 40;
+const int32_t FanParticles = 16;
+const int32_t MouseScore = 30000;
+const int32_t BodyScore = 10000;
+
+const int32_t BoxRise = 4352;        // 34 px above the body: the screen's middle
+const uint16_t BoxWhite = 0xFFFF;
+const int32_t CapturedState = 4;
+const int32_t CaptureRange = 1280;   // 10 px
+const int32_t PullSpeed = 5;
+const int32_t HiddenBodyX = 768000;
+const int32_t HiddenFairyX = 262144;
+
+int32_t Difficulty()
+{
+    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
+}
+
+void AddScore(int32_t points)
+{
+    if (CurrentPlayer)
+        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
+}
+
+// The record a field names; 0 names none.
+TSpriteData* Named(int32_t index)
+{
+    return index > 0 ? Record(index) : nullptr;
+}
+
+// Floors, as the game's arithmetic shift did; the polylines are drawn in whole pixels.
+int32_t Pixels(int32_t v)
+{
+    return v >= 0 ? v / Px : -int32_t((-int64_t(v) + Px - 1) / Px);
+}
+
+// A bullet from shape at (x, y); the record or null when its group is full.
+TSpriteData* Shot(const TSpriteData& shape, int32_t x, int32_t y)
+{
+    const int32_t i = GameObj->CreateSprite(&shape, BulletGroup, x, y);
+    return i > 0 ? &GameObj->Sprites[i] : nullptr;
+}
+
+void SetBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    t.HitLeft = left;
+    t.HitTop = top;
+    t.HitRight = right;
+    t.HitBottom = bottom;
+}
+
+bool LinkAlive(const TSpriteData& body)
+{
+    const TSpriteData* link = Named(body.Work3);
+    return link && link->Hp > 0;
+}
+
+} // namespace
+
+void TEnMouse::Reset()
+{
+    ChargeCount = 0;
+    Charging = 0;
+    Killer = 0;
+}
+
+void TEnMouse::Trigger()
+{
+    Charging = 1;
+}
+
+void TEnMouse::Move(int32_t index)
+{
+    TSpriteData* self = Record(index);
+    if (!self || self->Type == 0)
+        return;
+    TSpriteData& s = *self;
+
+    // The body is beaten: the arm end goes down with it and scores nothing.
+    const TSpriteData* body = Named(Body);
+    if (body && body->Hp <= 0) {
+        const int32_t score = CurrentPlayer ? CurrentPlayer->Score : 0;
+        OnHit(index, index);
+        if (CurrentPlayer)
+            CurrentPlayer->Score = score;
+        return;
+    }
+
+    if (Charging && ChargeCount < ChargeFrames) {
+        if (ChargeCount == 0)
+            PlaySound(ChargeSound);
+        if ((s.Age & 1) == 0) {
+            const int32_t dx = (GameRandom() % 160 - 80) * Px;
+            const int32_t dy = (GameRandom() % 160 - 80) * Px;
+            const int32_t p = GameObj->CreateSprite(&TplTrail, ParticleGroup, WrapAdd(s.X, dx), WrapAdd(s.Y, dy));
+            // Drawn whether or not the record was made, so that replays draw the same.
+            const int32_t param = GameRandom() % 10 + 100;
+            if (p > 0) {
+                TSpriteData& spark = GameObj->Sprites[p];
+                if (Spark)
+                    spark.Behavior = Spark;
+                spark.VX = -dx / 10;
+                spark.VY = -dy / 10;
+                spark.Work3 = index;
+                spark.Work1 = dx;
+                spark.Work2 = dy;
+                spark.Param = param;
+                spark.Work4 = 15;
+            }
+        }
+        ChargeCount++;
+    }
+
+    if (ChargeCount == ChargeFrames) {
+        PlaySound(BeamSound);
+        GameObj->CreateSprite(&TplLaser, EnemyGroup, s.X, s.Y);
+        // Every beam shares the one polyline: a new beam moves the one before.
+        const int32_t x = Pixels(s.X);
+        const int32_t y = Pixels(s.Y);
+        GameObj->SetPolyLinePoint(TplLaser.Image, 0, x, y);
+        GameObj->SetPolyLinePoint(TplLaser.Image, 1, x - BeamReach, y);
+        if (TplLaser.Image >= 0 && TplLaser.Image < int32_t(GameObj->PolyLines.size()))
+            GameObj->PolyLines[size_t(TplLaser.Image)].Width = BeamWidth;
+        for (int32_t i = 0; i < FanParticles; i++) {
+            const int32_t p = GameObj->CreateSprite(&TplTrail, ParticleGroup, s.X, s.Y);
+            const float a = float(i * Pi / 32 + (Pi - Pi / 4));
+            const int32_t speed = GameRandom() % 1024 + 1;
+            const int32_t param = 255 - GameRandom() % 10;
+            if (p <= 0)
+                continue;
+            TSpriteData& spark = GameObj->Sprites[p];
+            spark.Behavior = TplParticle.Behavior;
+            spark.VX = Trunc32(std::cos(double(a)) * speed);
+            spark.VY = Trunc32(std::sin(double(a)) * speed);
+            spark.Param = param;
+            spark.Work4 = -5;
+        }
+        ChargeCount = 0;
+        Charging = 0;
+    }
+}
+
+void TEnMouse::Die(int32_t index)
+{
+    TSpriteData* self = Record(index);
+    if (!self)
+        return;
+    DieBig(index, 3);
+    DieSmall(index);
+    // The record stays: the arm hangs from it until it collapses.
+    self->DrawMode = 1;
+    self->Type = 0;
+    self->Age = 0;
+    AddScore(MouseScore);
+    PlaySound(ExplosionSound);
+    Killer = CurrentPlayer ? CurrentPlayer->PlayerNo : 0;
+}
+
+TEnemyNovaTerm::TEnemyNovaTerm()
+    : Mouse(new TEnMouse), Laser(new TSprLaser), ChargeSpark(new TSprParticleTame)
+{
+    BalloonDX = -5120;
+    BalloonDY = -5120;
+    ParTime = 600;
+    Mouse->Spark = ChargeSpark;
+}
+
+TEnemyNovaTerm::~TEnemyNovaTerm()
+{
+    delete Mouse;
+    delete Laser;
+    delete ChargeSpark;
+}
+
+void TEnemyNovaTerm::Finish()
+{
+    GameObj->TransitionMode = 1;
+    GameObj->TransitionStep = -7;
+    GameObj->Result = 2;
+}
+
+void TEnemyNovaTerm::Init()
+{
+    ResetBoss();
+    for (int32_t i = 0; i < LinkCount; i++) {
+        const int32_t line = GameObj->AddPolyLine({nullptr, 2, LinkColor, 0, 2});
+        if (i == 0)
+            TplArm.Image = line;
+    }
+    Phase = 0;
+    PhaseTime = 0;
+    BobCount = 0;
+    Dash = 0;
+    Aim = 0;
+    SuctionSprite = 0;
+    ScreenSprite = 0;
+    TplLaser.Behavior = Laser;
+    TplTrail.Behavior = ChargeSpark;
+
+    TplBody.Behavior = static_cast<TEnemyBase*>(this);
+    TplBody.DrawMode = 2;
+    TplBody.Type = 0;
+    SetBox(TplBody, -8960, -8960, 8960, 8960);
+    TplBody.Hp = BodyHp;
+
+    TplArm.Behavior = nullptr;
+    TplArm.DrawMode = 11;
+    TplArm.Type = 0;
+    SetBox(TplArm, 0, 0, 0, 0);
+    TplArm.Hp = 1;
+
+    TplMouse.Behavior = Mouse;
+    TplMouse.DrawMode = 2;
+    TplMouse.Type = 0;
+    SetBox(TplMouse, -2560, -1920, 2432, 1792);
+    TplMouse.Hp = MouseHp;
+
+    TplScreen.Behavior = nullptr;
+    TplScreen.DrawMode = 1;
+    TplScreen.Type = 0;
+    TplScreen.Work3 = 128;
+    TplScreen.Work4 = 12;
+}
+
+void TEnemyNovaTerm::LoadGraphics()
+{
+    LoadTalkImages();
+    const TImageLoadInfo plain = {0, 0, 0};
+    TplBody.Image = GameObj->LoadImage("e_novaterm.bmp", &plain);
+    TplMouse.Image = GameObj->LoadImage("e_n_mouse.bmp", &plain);
+    TplScreen.Image = GameObj->LoadImage("e_n_screen.jpg", &plain);
+}
+
+void TEnemyNovaTerm::Appear(int32_t x, int32_t y)
+{
+    ScreenSprite = GameObj->CreateSprite(&TplScreen, PartsGroup, 0, 0);
+    BodySprite = GameObj->CreateSprite(&TplBody, PartsGroup, x, y);
+    Mouse->Body = BodySprite;
+
+    // The chain runs through Work3: body, the five links, the arm end.
+    TSpriteData* previous = Named(BodySprite);
+    for (int32_t i = 0; i < LinkCount && previous; i++) {
+        const int32_t link = GameObj->CreateSprite(&TplArm, EnemyGroup, previous->X, previous->Y);
+        previous->Work3 = link;
+        previous = Named(link);
+        if (previous)
+            previous->Image = WrapAdd(previous->Image, i);
+    }
+    if (previous)
+        previous->Work3 = GameObj->CreateSprite(&TplMouse, EnemyGroup, previous->X, previous->Y);
+    Mouse->Reset();
+}
+
+void TEnemyNovaTerm::Move(int32_t index)
+{
+    TSpriteData* self = Record(index);
+    if (!self)
+        return;
+    TSpriteData& body = *self;
+
+    if (body.Hp > 0)
+        FightTime = WrapAdd(FightTime, 1);
+
+    switch (State) {
+    case Entering:
+        if (body.X > StopX) {
+            body.X -= EnterStep;
+        } else {
+            if (MusicObj)
+                MusicObj->Play(BossTrack);
+            State = Talking;
+            InTalk = 1;
+        }
+        break;
+    case Talking:
+        if (InTalk == 0) {
+            State = Fighting;
+            body.Type = 2;
+            body.Age = FightAge;
+            FightTime = 0;
+            MaxHp = body.Hp;
+            TSpriteData* part = &body;
+            for (int32_t n = 0; n < LinkCount + 1 && part; n++)
+                part = Named(part->Work3);
+            if (part) {
+                part->Type = 2;
+                part->Age = FightAge;
+            }
+        }
+        break;
+    case Fighting:
+        Fight(index);
+        break;
+    case Beaten:
+        if (DeathSequence(index))
+            DefeatEffects();
+        break;
+    default:
+        break;
+    }
+
+    if (TSpriteData* screen = Named(ScreenSprite)) {
+        if (screen->DrawMode != 1) {
+            if (PhaseTime > ScreenFadeAfter)
+                screen->Work4 -= ScreenStep;
+            else if (screen->Work4 < ScreenFull)
+                screen->Work4 = std::min(screen->Work4 + ScreenStep, ScreenFull);
+            if (screen->Work4 < 0)
+                screen->DrawMode = 1;
+            else if (screen->Work4 >= ScreenFull)
+                screen->DrawMode = (PhaseTime & 1) ? 5 : 8;
+        }
+        screen->X = body.X;
+        screen->Y = WrapSub(body.Y, ScreenRise);
+    }
+
+    MoveArm(body);
+}
+
+void TEnemyNovaTerm::MoveArm(TSpriteData& body)
+{
+    int32_t li = body.Work3;
+    TSpriteData* link = Named(li);
+    if (!link)
+        return;
+    const TSpriteData* target = Record(TPlayerBase::PlayerSprite(0));
+    const int32_t tx = target ? target->X : 0;
+    const int32_t ty = target ? target->Y : 0;
+
+    link->X = WrapAdd(body.X, ArmOffsetX);
+    link->Y = WrapAdd(body.Y, ArmOffsetY);
+    for (int32_t c = 0; c < LinkCount; c++) {
+        TSpriteData& l = *link;
+        // Each link turns a little each frame toward the target, the outer ones faster.
+        int32_t n = Trunc32((Atan2(double(ty) - l.Y, double(tx) - l.X) + Pi) * 1024 / double(TwoPi));
+        if (Dash != 0)
+            n = -n;
+        n = WrapSub(n, l.Work2);
+        if ((n >= -511 && n <= -1) || n > 512)
+            l.Work2 = WrapAdd(l.Work2, c + 1);
+        else
+            l.Work2 = WrapAdd(l.Work2, 1023 - c);
+        l.Work2 &= 1023;
+
+        GameObj->SetPolyLinePoint(l.Image, 0, Pixels(l.X), Pixels(l.Y));
+        // The angle in single precision, its cosine in double: replays depend on both.
+        const float a = float(l.Work2) * TwoPi / 1024.0f;
+        const int32_t ex = WrapAdd(l.X, Trunc32(std::cos(double(a)) * LinkLength));
+        const int32_t ey = WrapAdd(l.Y, Trunc32(std::sin(double(a)) * LinkLength));
+        GameObj->SetPolyLinePoint(l.Image, 1, Pixels(ex), Pixels(ey));
+
+        const int32_t ni = l.Work3;
+        TSpriteData* next = Named(ni);
+        if (!next)
+            return;
+        next->X = ex;
+        next->Y = ey;
+        // The arm falls apart from its end, one link every 10 frames.
+        if (next->Hp <= 0 && next->Age == CollapseAge) {
+            GameObj->ReleaseSprite(ni);
+            PlaySound(ExplosionSound);
+            if (TPlayerBase* killer = PlayerOf(Mouse->Killer))
+                CurrentPlayer = killer;
+            Sparks(li);
+            l.DrawMode = 1;
+            l.Hp = 0;
+            l.Work3 = 0;
+            l.Age = 0;
+            return;
+        }
+        li = ni;
+        link = next;
+    }
+    link->X = WrapSub(link->X, MouseHang);
+}
+
+void TEnemyNovaTerm::Fight(int32_t index)
+{
+    TSpriteData& body = GameObj->Sprites[index];
+    const int32_t d = Difficulty();
+
+    PhaseTime = WrapAdd(PhaseTime, 1);
+    if (d == Expert && FightTime % ExpertLaserPeriod == 0)
+        Mouse->Trigger();
+
+    if (Dash == 2) {
+        if (PhaseTime < DashOut) {
+            body.X = WrapAdd(body.X, DashRight);
+        } else if (body.X > DashEndX) {
+            body.X = WrapSub(body.X, DashLeft);
+        } else {
+            PhaseTime = EndPattern;
+            Dash = 0;
+        }
+        return;
+    }
+
+    if (body.X < StopX) {
+        body.X = WrapAdd(body.X, EnterStep);
+    } else {
+        body.Y = Trunc32((std::sin(double(TwoPi) * BobCount / 512) * 130 + 192) * 128);
+        BobCount = (BobCount + 1) & 511;
+    }
+    if ((body.Age & 1023) == 1023)
+        Dash = 1;
+
+    // A phase written from outside could index past the table.
+    if (Phase < 0 || Phase >= PatternCount)
+        Phase = 0;
+    if (PhaseTime >= PatternLength[Phase]) {
+        PhaseTime = 0;
+        if (Dash == 1) {
+            Dash = 2;
+            return;
+        }
+        Phase = (Phase + 1) % PatternCount;
+    }
+
+    const int32_t t = PhaseTime;
+    switch (Phase) {
+    case 0:
+        FirePincer(body, t);
+        break;
+    case 1:
+        FireRings(body, t);
+        break;
+    case 2:
+        ThrowCards(body, t);
+        break;
+    case 3:
+        FireContracting(body, t);
+        break;
+    default:
+        FireBursting(body, t);
+        break;
+    }
+}
+
+void TEnemyNovaTerm::FirePincer(const TSpriteData& body, int32_t t)
+{
+    const int32_t d = Difficulty();
+    if (t == 150 && d != Expert)
+        Mouse->Trigger();
+    if (d == Easy) {
+        if (!LinkAlive(body))
+            PhaseTime = EndPattern;
+        return;
+    }
+    if (t == 1)
+        Aim = TPlayerBase::TargetSprite();
+    if (t % 8 != 0)
+        return;
+
+    const TSpriteData* aim = Record(Aim);
+    const int32_t ax = aim ? aim->X : 0;
+    const int32_t ay = aim ? aim->Y : 0;
+    const double dx = double(ax) - body.X;
+    const double dy = double(ay) - body.Y;
+    // Alternately to either side of the aim line.
+    const float a = float(Atan2(dy, dx) - Pi / 2 + ((t >> 3) & 1) * Pi);
+    const int32_t sx = WrapAdd(body.X, Trunc32(std::cos(double(a)) * 65 * 128));
+    const int32_t sy = WrapAdd(body.Y, Trunc32(std::sin(double(a)) * 65 * 128));
+    TSpriteData* shot = Shot(TplShotA, sx, sy);
+    if (!shot)
+        return;
+    const TMyPoint u = MyMath.Normalize(WrapSub(ax, body.X), WrapSub(ay, body.Y));
+    const int32_t length = Trunc32(std::hypot(dx, dy) / Px);
+    // Toward the midpoint between body and aim; the half rounds toward zero.
+    const int32_t mx = WrapSub(ax, WrapMul(u.x, length) / 2);
+    const int32_t my = WrapSub(ay, WrapMul(u.y, length) / 2);
+    const TMyPoint v = MyMath.Normalize(WrapSub(mx, sx), WrapSub(my, sy));
+    shot->VX = v.x * 4;
+    shot->VY = v.y * 4;
+}
+
+void TEnemyNovaTerm::FireRings(const TSpriteData& body, int32_t t)
+{
+    if ((t & 31) != 0)
+        return;
+    const int32_t n = Difficulty() == Easy ? 8 : 24;
+    PlaySound(ShotSound);
+    const int32_t y = WrapAdd(body.Y, ((t >> 5) & 1) ? 60 * Px : -60 * Px);
+    for (int32_t j = 0; j < n; j++) {
+        TSpriteData* shot = Shot(TplShotA, body.X, y);
+        if (!shot)
+            continue;
+        const float a = TwoPi * float(j) / float(n);
+        shot->VX = Trunc32(std::cos(double(a)) * 3 * 128);
+        shot->VY = Trunc32(std::sin(double(a)) * 3 * 128);
+    }
+}
+
+void TEnemyNovaTerm::ThrowCards(const TSpriteData& body, int32_t t)
+{
+    if (FightTime > CardsUntil) {
+        PhaseTime = EndPattern;
+        return;
+    }
+    if (t == 80 && Difficulty() == Normal)
+        Mouse->Trigger();
+    if (t == 0) {
+        if (TSpriteData* screen = Named(ScreenSprite)) {
+            screen->DrawMode = 5;
+            screen->Work4 = ScreenStep;
+        }
+    }
+    if (t % 8 != 0 || t < 21 || t > 99)
+        return;
+    for (int32_t j = 0; j < 2; j++) {
+        const int32_t i = GameObj->CreateSprite(&TplCard, EnemyGroup, body.X, WrapSub(body.Y, 4096));
+        if (i <= 0)
+            continue;
+        TSpriteData& card = GameObj->Sprites[i];
+        card.Work1 = 2;
+        card.Type |= 0x8000;
+        const TMyPoint u = MyMath.Normalize(WrapSub(200 * Px, body.X), WrapSub((128 + 128 * j) * Px, body.Y));
+        card.VX = u.x * 4;
+        card.VY = u.y * 4;
+    }
+}
+
+void TEnemyNovaTerm::FireContracting(const TSpriteData& body, int32_t t)
+{
+    const int32_t d = Difficulty();
+    if (t != 64 && (t != 100 || d == Easy))
+        return;
+    PlaySound(ShotSound);
+    const TSpriteData* target = Record(TPlayerBase::TargetSprite());
+    const int32_t tx = target ? target->X : 0;
+    const int32_t ty = target ? target->Y : 0;
+    const float a0 = float(Atan2(double(ty) - body.Y, double(tx) - body.X) - (d == Easy ? 0 : Pi / 4));
+    const int32_t rings = d == Easy ? 1 : 3;
+    const float step = float(0.1 * double(TwoPi));
+    for (int32_t r = 0; r < rings; r++) {
+        const double heading = r * Pi / 4 + a0;
+        const int32_t hx = Trunc32(std::cos(heading) * 3 * 128);
+        const int32_t hy = Trunc32(std::sin(heading) * 3 * 128);
+        for (int32_t j = 0; j < 10; j++) {
+            const float b = step * float(j);
+            const int32_t cx = Trunc32(std::cos(double(b)) * 128);
+            const int32_t cy = Trunc32(std::sin(double(b)) * 128);
+            TSpriteData* shot = Shot(TplShotA, WrapAdd(body.X, cx * 40), WrapAdd(body.Y, cy * 40));
+            if (!shot)
+                continue;
+            // The ring travels toward its heading while it shrinks through its centre.
+            shot->VX = Trunc32(hx + cx * -1.25);
+            shot->VY = Trunc32(hy + cy * -1.25);
+        }
+    }
+}
+
+void TEnemyNovaTerm::FireBursting(const TSpriteData& body, int32_t t)
+{
+    if (Difficulty() == Easy || LinkAlive(body)) {
+        PhaseTime = EndPattern;
+        return;
+    }
+    if (t % 8 != 0 || t > 128)
+        return;
+    TSpriteData* shot = Shot(TplShotExp, body.X, body.Y);
+    if (!shot)
+        return;
+    const float a = float(double(TwoPi) * 0.0625 * (t >> 3));
+    shot->VX = Trunc32(std::cos(double(a)) * 640);
+    shot->VY = Trunc32(std::sin(double(a)) * 640);
+    shot->Hp = -1;
+    shot->Work4 = 1;
+}
+
+void TEnemyNovaTerm::Die(int32_t index)
+{
+    TSpriteData* self = Record(index);
+    if (!self)
+        return;
+    ClearBullets();
+    State = Beaten;
+    self->Age = 0;
+    self->Type = 0;
+    if (TSpriteData* screen = Named(ScreenSprite))
+        screen->DrawMode = 1;
+    AddScore(BodyScore);
+}
+
+bool TEnemyNovaTerm::DeathSequence(int32_t index)
+{
+    const TSpriteData& body = GameObj->Sprites[index];
+    const TSpriteData* link = Named(body.Work3);
+    if (body.Age < 60 || (link && link->DrawMode != 1))
+        return true;
+
+    const int32_t px = body.X;
+    const int32_t py = WrapSub(body.Y, BoxRise);
+    if (SuctionSprite == 0) {
+        TSpriteData shape;
+        shape.DrawMode = 13;
+        shape.Work2 = BoxWhite;
+        shape.Param = 255;
+        SuctionSprite = GameObj->CreateSprite(&shape, BulletGroup, px, py);
+        if (SuctionSprite == 0)
+            return true;
+    }
+    TSpriteData* boxRecord = Named(SuctionSprite);
+    if (!boxRecord)
+        return true;
+    TSpriteData& box = *boxRecord;
+
+    // The white box grows out of the screen while it fades.
+    if (box.Param > 0) {
+        box.X = px;
+        box.Y = py;
+        const int32_t l = box.Work1 == 0 ? WrapMul(box.Age, 6) : 0;
+        box.HitLeft = WrapMul(-(58 + 2 * l), Px);
+        box.HitTop = WrapMul(-(27 + l), Px);
+        box.HitRight = WrapMul(58 + 2 * l, Px);
+        box.HitBottom = WrapMul(26 + l, Px);
+        box.Param -= 5;
+        if (box.Param <= 0) {
+            box.DrawMode = 1;
+            box.Param = 0;
+            box.Work1 |= 1;
+            for (TPlayerBase* p : Players) {
+                if (!p)
+                    continue;
+                p->State = CapturedState;
+                p->Shooting = 0;
+                if (TSpriteData* b = Named(p->MainSprite))
+                    b->Frame = 0;
+            }
+        }
+    }
+
+    if (box.Work1 == 0)
+        return true;
+    for (int32_t i = 0; i < 2; i++) {
+        TPlayerBase* p = Players[i];
+        if (!p || p->Hp <= 0)
+            continue;
+        // Pulled 5 px a frame into the screen; each arrival flashes the box.
+        const int32_t parts[2][3] = {{p->MainSprite, 4 << i, HiddenBodyX}, {p->FairySprite, 16 << i, HiddenFairyX}};
+        for (int32_t k = 0; k < 2; k++) {
+            TSpriteData* r = Named(parts[k][0]);
+            if (!r || (box.Work1 & parts[k][1]))
+                continue;
+            const TMyPoint u = MyMath.Normalize(WrapSub(r->X, px), WrapSub(r->Y, py));
+            r->X = WrapSub(r->X, u.x * PullSpeed);
+            r->Y = WrapSub(r->Y, u.y * PullSpeed);
+            if (std::hypot(double(r->X) - px, double(r->Y) - py) < CaptureRange) {
+                PlaySound(CaptureSound);
+                box.Work1 |= parts[k][1];
+                box.DrawMode = 13;
+                box.Param = 255;
+                r->X = parts[k][2];
+            }
+            if (k == 0)
+                p->UpdateParts();
+            else
+                p->PlaceFairyParts();
+        }
+    }
+    return false;
+}

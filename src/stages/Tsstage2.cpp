@@ -1,0 +1,319 @@
+#include "Tsstage2.h"
+
+#include <cstring>
+
+#include "Ddrawobj.h"
+#include "Enemynovaterm.h"
+#include "Enstage2.h"
+#include "Globals.h"
+#include "Mymath.h"
+#include "Playerbase.h"
+#include "Sharedsprites.h"
+
+int32_t FloorOffset = 0;
+TSpriteData TplLaser;
+
+namespace {
+
+const int32_t Px = 128;
+const uint16_t StageClearColor = 0xEEB5;
+const uint32_t LaserColor = 0xF0FF64;
+const int32_t LaserWidth = 40;
+
+const int32_t FloorWidth = 128;
+const int32_t FloorHeight = 96;
+const int32_t FloatCount = 6;
+const int32_t FloatRange = 192;     // px: the height in which a float comes back in
+// By float: trunc(2 / (0.12 (5 - i) + 0.2) x 128), the parallax divisor, and
+// trunc((0.12 (5 - i) + 0.4) x 128), the drawing scale, as the game computed them in extended
+// precision (1279, not 1280). Nearer floats are larger and pass faster.
+const int32_t FloatDivisor[FloatCount] = {320, 376, 457, 581, 799, 1279};
+const int32_t FloatScale[FloatCount] = {128, 112, 97, 81, 66, 51};
+const int32_t TexelMask = 511;
+const int32_t TextureWidth = 512;
+
+const int32_t CardKind = 1;
+const int32_t StopKind = 4;
+const int32_t CatKind = 5;
+const int32_t SecretKind = 91;
+const int32_t BossKind = 99;
+const int32_t CardStartX = 600 * Px;
+const int32_t CardMirrorY = 192;    // 1.5 px, as the game compares it
+const int32_t StopSpeed = 2;
+const int32_t CatMiddle = 256 * Px;
+const int32_t CatStep = 2 * Px;
+
+void SetTemplate(TSpriteData& t, TSpriteBase* behavior, int32_t type, int32_t left, int32_t top,
+    int32_t right, int32_t bottom, int32_t hp)
+{
+    t.Behavior = behavior;
+    t.Type = type;
+    t.HitLeft = left;
+    t.HitTop = top;
+    t.HitRight = right;
+    t.HitBottom = bottom;
+    t.Hp = hp;
+}
+
+// A slot's surface locked; false, locking nothing, for an id that holds none.
+bool LockSlot(int32_t id, TSurfaceDesc& desc)
+{
+    if (!DDraw || id < 0 || id >= SlotCapacity || !DDraw->Slots[id])
+        return false;
+    return DDraw->Lock(DDraw->Slots[id], desc);
+}
+
+// An arithmetic shift right by 1 and by 7 without shifting a negative value; both floor, and
+// replays depend on that.
+int32_t Half(int32_t v)
+{
+    return v >= 0 ? v / 2 : -int32_t((-int64_t(v) + 1) / 2);
+}
+
+int32_t Texels(int32_t v)
+{
+    return v >= 0 ? v / 128 : -int32_t((-int64_t(v) + 127) / 128);
+}
+
+} // namespace
+
+void RenderFloor(const TSurfaceDesc& source, const TSurfaceDesc& dest, int32_t offset)
+{
+    const uint32_t bits = dest.Format.BitCount;
+    const int32_t w = dest.Width;
+    const int32_t h = dest.Height;
+    // The texture is read as 512 texels across whatever the picture's width: a narrower one,
+    // or one of another depth, would be read past its rows.
+    if (w <= 0 || h <= 0 || source.Width < TextureWidth || source.Format.BitCount != bits || !source.Bits ||
+        !dest.Bits)
+        return;
+    const bool small = bits == 8 || bits == 15 || bits == 16;
+    if (!small && bits != 24 && bits != 32)
+        return;
+
+    const int32_t half = h >> 1;
+    const int32_t t = w >> 1;
+    const int32_t v = half + 1;
+    const int32_t ratio = source.Height / h;
+    const int32_t bytes = int32_t((bits + 7) / 8);
+    const int32_t shift = Texels(offset);
+    uint8_t* row = dest.Bits;
+    for (int32_t r = 0; r < h; r++, row += dest.Pitch) {
+        const uint8_t* texels = source.Bits + size_t(r) * size_t(ratio) * size_t(source.Pitch);
+        // The upper half shows the texture 32 times smaller than the lower half.
+        int32_t a;
+        float c;
+        if (r < half) {
+            a = w - (w * r) / v;
+            c = float(1.0 / a * 512);
+        } else {
+            a = w - (w * (2 * half - r)) / v;
+            c = float(1.0 / a * 16);
+        }
+        const int32_t start = Trunc32(t - t * double(c));
+        if (small) {
+            // Seven fraction bits, one addition a texel; the sums wrap as the game's did.
+            uint32_t acc = uint32_t(WrapAdd(WrapMul(start, 128), offset));
+            const uint32_t step = uint32_t(Trunc32(double(c) * 128));
+            if (bytes == 1) {
+                for (int32_t x = 0; x < w; x++, acc += step)
+                    row[x] = texels[(acc >> 7) & TexelMask];
+            } else {
+                for (int32_t x = 0; x < w; x++, acc += step)
+                    std::memcpy(row + 2 * x, texels + 2 * ((acc >> 7) & TexelMask), 2);
+            }
+        } else {
+            uint8_t* out = row;
+            for (int32_t x = 0; x < w; x++, out += bytes) {
+                const uint32_t texel = uint32_t(WrapAdd(Trunc32(t - (t - x) * double(c)), shift)) & TexelMask;
+                std::memcpy(out, texels + texel * uint32_t(bytes), 3);
+            }
+        }
+    }
+}
+
+TSStage2::TSStage2() : Badcard2(new TEnBadcard2), Stop(new TEnStop), Cat2(new TEnCat2), Cloud(new TSprCloud)
+{
+    ClearColor = StageClearColor;
+}
+
+TSStage2::~TSStage2()
+{
+    delete Badcard2;
+    delete Stop;
+    delete Cat2;
+    delete Cloud;
+}
+
+void TSStage2::GetStageKey(std::string& key)
+{
+    key = "Sylvarn";
+}
+
+void TSStage2::CreateBoss()
+{
+    PhaseTag = 0x30000000;
+    delete Boss;
+    Boss = new TEnemyNovaTerm;
+    Boss->Init();
+}
+
+void TSStage2::LoadStageGraphics()
+{
+    const TImageLoadInfo blank = {0, FloorWidth, FloorHeight};
+    TplFloor.Image = GameObj->LoadImage("", &blank);
+    const TImageLoadInfo picture = {0, 128, 0};
+    TplBackground.Image = GameObj->LoadImage("bg2.jpg", &picture);
+    const TImageLoadInfo turned = {0x10, 2, 0};
+    TplFloat.Image = GameObj->LoadImage("bg2_Float.bmp", &turned);
+    const TImageLoadInfo plain = {0, 2, 0};
+    TplStop.Image = GameObj->LoadImage("e_stop.bmp", &plain);
+    const TImageLoadInfo mirrored = {0x20, 2, 0};
+    TplCat2.Image = GameObj->LoadImage("e_cat.bmp", &mirrored);
+    if (Boss)
+        Boss->LoadGraphics();
+    TplSecret.Image = GameObj->LoadImage("sec_vosk.bmp", &plain);
+}
+
+void TSStage2::InitStageSprites()
+{
+    TplLaser.Image = GameObj->AddPolyLine({nullptr, 2, LaserColor, LaserColor, LaserWidth});
+
+    GameObj->ScrollX = -256;
+    GameObj->ScrollY = 0;
+
+    TplFloor.DrawMode = 4;
+    int32_t ratio = 0;
+    if (DDraw) {
+        const int32_t floorRows = DDraw->SlotHeight(TplFloor.Image);
+        if (floorRows > 0)
+            ratio = DDraw->SlotHeight(TplBackground.Image) / floorRows;
+    }
+    TplFloor.Param = ratio * 128;
+    if (GameObj->BG == 2)
+        GameObj->CreateSprite(&TplFloor, 0, 256 * Px, 192 * Px);
+
+    TplFloat.Behavior = Cloud;
+    TplFloat.DrawMode = 4;
+    TplFloat.HitBottom = FloatRange;
+    if (GameObj->BG > 0) {
+        for (int32_t i = 0; i < FloatCount; i++) {
+            // Decoration: the generator of looks, drawn x first.
+            const int32_t x = MyMath.Random(512) * Px;
+            const int32_t y = MyMath.Random(192) * Px;
+            const int32_t s = GameObj->CreateSprite(&TplFloat, 1, x, y);
+            if (!s)
+                continue;
+            TSpriteData& f = GameObj->Sprites[s];
+            f.Frame = i & 1;
+            f.Work2 = FloatDivisor[i];
+            f.Param = FloatScale[i];
+        }
+    }
+
+    SetTemplate(TplCard, Badcard2, 0x8002, -3072, -2560, 2944, 2432, 500);
+    SetTemplate(TplStop, Stop, 2, -3072, -2560, 2944, 2432, 4200);
+    TplStop.DrawMode = 2;
+    SetTemplate(TplCat2, Cat2, 2, -5632, -10240, 6528, 10112, 21000);
+    TplCat2.DrawMode = 2;
+    TplCat2.VY = 0;
+    TplLaser.DrawMode = 11;
+    TplLaser.Type = 0x8010;
+    TplLaser.HitLeft = TplLaser.HitTop = TplLaser.HitRight = TplLaser.HitBottom = 0;
+    TplLaser.Hp = 0;
+}
+
+void TSStage2::ReserveGroups()
+{
+    const int32_t sizes[5] = {1, 6, 2, 80, 1};
+    for (int32_t g = 0; g < 5; g++)
+        GameObj->AllocGroup(g, sizes[g]);
+}
+
+void TSStage2::Spawn(TEncount entry)
+{
+    switch (entry.Kind) {
+    case CardKind: {
+        // The card's behaviour puts it on its path from its first frame.
+        const int32_t s = GameObj->CreateSprite(&TplCard, 3, CardStartX, 0);
+        if (s && entry.Y > CardMirrorY)
+            GameObj->Sprites[s].Work1 = 1;
+        return;
+    }
+    case StopKind: {
+        const int32_t s = GameObj->CreateSprite(&TplStop, 3, entry.X, entry.Y);
+        if (!s)
+            return;
+        TSpriteData& stop = GameObj->Sprites[s];
+        const TSpriteData* body = CurrentPlayer ? Record(CurrentPlayer->MainSprite) : nullptr;
+        const int32_t bx = body ? body->X : 0;
+        const int32_t by = body ? body->Y : 0;
+        const TMyPoint u = MyMath.Normalize(WrapSub(bx, stop.X), WrapSub(by, stop.Y));
+        stop.VX = u.x * StopSpeed;
+        stop.VY = u.y * StopSpeed;
+        return;
+    }
+    case CatKind: {
+        const int32_t s = GameObj->CreateSprite(&TplCat2, 3, entry.X, entry.Y);
+        if (!s)
+            return;
+        TSpriteData& cat = GameObj->Sprites[s];
+        if (entry.X < CatMiddle) {
+            cat.Frame = 1;
+            cat.VX = CatStep;
+        } else {
+            cat.VX = -CatStep;
+        }
+        return;
+    }
+    case SecretKind: {
+        const int32_t s = GameObj->CreateSprite(&TplSecret, 2, entry.X, entry.Y);
+        if (s) {
+            GameObj->Sprites[s].Work1 = entry.X;
+            GameObj->Sprites[s].Work2 = entry.Y;
+        }
+        return;
+    }
+    case BossKind:
+        if (Boss)
+            Boss->Appear(entry.X, entry.Y);
+        CreateCast();
+        return;
+    default:
+        return;
+    }
+}
+
+void TSStage2::UpdateBackground()
+{
+    // Once the boss is down the floor comes to rest over 128 frames.
+    if (Boss && Boss->BodySprite > 0) {
+        const TSpriteData* body = Record(Boss->BodySprite);
+        if (body && body->Hp < 1 && GameObj->ScrollX < 0)
+            GameObj->ScrollX += 2;
+    }
+
+    if (GameObj->BG < 2) {
+        if (DDraw)
+            DDraw->Clear(uint16_t(ClearColor));
+        return;
+    }
+
+    TSurfaceDesc source;
+    if (!LockSlot(TplBackground.Image, source))
+        return;
+    TSurfaceDesc dest;
+    if (!LockSlot(TplFloor.Image, dest)) {
+        DDraw->Slots[TplBackground.Image]->Unlock();
+        return;
+    }
+    FloorOffset = WrapSub(FloorOffset, Half(GameObj->ScrollX));
+    RenderFloor(source, dest, FloorOffset);
+    DDraw->Slots[TplFloor.Image]->Unlock();
+    DDraw->Slots[TplBackground.Image]->Unlock();
+}
+
+TScene* MakeStage2()
+{
+    return new TSStage2;
+}
