@@ -24,6 +24,7 @@
 #include "Tsranking.h"
 #include "Tsstage1.h"
 #include "Tsstage2.h"
+#include "Tsstagevarkon.h"
 #include "Tsstageyuyake.h"
 #include "Tssavereplay.h"
 #include "Tstitle.h"
@@ -55,7 +56,7 @@ TScreenMaker StageMakers[7] = {
     nullptr,
     MakeStageYuyake,  // 1
     MakeStage1,       // 2
-    nullptr,          // 3
+    MakeStageVarkon,  // 3
     MakeStage2,       // 4
     nullptr,          // 5
     nullptr,          // 6
