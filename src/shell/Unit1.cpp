@@ -24,6 +24,7 @@
 #include "Tsranking.h"
 #include "Tsstage1.h"
 #include "Tsstage2.h"
+#include "Tsstage3.h"
 #include "Tsstagevarkon.h"
 #include "Tsstageyuyake.h"
 #include "Tssavereplay.h"
@@ -58,8 +59,8 @@ TScreenMaker StageMakers[7] = {
     MakeStage1,       // 2
     MakeStageVarkon,  // 3
     MakeStage2,       // 4
-    nullptr,          // 5
-    nullptr,          // 6
+    MakeStage3,       // 5
+    MakeStage3,       // 6
 };
 
 const char* const ApplicationTitle = "LUMIVEL KESTRA SHOOT";

@@ -171,6 +171,9 @@ void THarness::StartGame(const THarnessConfig& config)
     MyMath.Seed(1);
     TMyMath::Index = 0;
     Clock.Now = config.ClockStart;
+    // The frame wait's deadline belongs to the clock of an earlier run: on this clock, which stands
+    // still while it is read, a deadline just ahead would never pass.
+    WaitStarted = 0;
     World->BG = config.BG;
     Recorder->Playback = config.Playback;
     Recorder->Stopped = false;
