@@ -49,6 +49,15 @@ inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint
 inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t WrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
+// v shifted right by n as an arithmetic shift does it, toward minus infinity, without shifting a
+// negative value; replays depend on that rounding. The result wraps to 32 bits.
+inline int32_t FloorShift(int64_t v, int32_t n)
+{
+    const int64_t d = int64_t(1) << n;
+    const int64_t q = v >= 0 ? v / d : -((-v + d - 1) / d);
+    return int32_t(uint32_t(uint64_t(q)));
+}
+
 // Toward zero; a value beyond int32 is held at its end instead of being undefined, NaN gives 0.
 inline int32_t Trunc32(double v)
 {

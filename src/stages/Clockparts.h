@@ -76,10 +76,4 @@ inline int32_t Sign(int32_t v, bool zeroIsPlus)
     return u == 0 && zeroIsPlus ? 128 : u;
 }
 
-// v >> 7 as the game computes it (toward minus infinity), without shifting a negative value.
-inline int32_t Shr7(int32_t v)
-{
-    return int32_t(std::floor(double(v) / 128));
-}
-
 } // namespace ClockParts

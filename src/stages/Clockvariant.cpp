@@ -354,8 +354,8 @@ void TEnClock::Orbit()
     if (pt % 200 == 0) {
         const int32_t ux = Sign(WrapSub(CenterX, face->X), false);
         const int32_t uy = Sign(WrapSub(CenterY, face->Y), false);
-        const int32_t cx = 256 + Shr7(ux * 150);
-        const int32_t cy = 192 + Shr7(uy * 100);
+        const int32_t cx = 256 + FloorShift(ux * 150, 7);
+        const int32_t cy = 192 + FloorShift(uy * 100, 7);
         for (int32_t i = 0; i < 3; i++) {
             const double a = 2 * Pi * i / 3;
             SlotOrb(Trunc32(std::cos(a) * 25 + cx), Trunc32(std::sin(a) * 25 + cy), OrbFire, 220);
@@ -506,10 +506,10 @@ void TEnClock::Crossing()
         const int32_t ux = Sign(WrapSub(CenterX, EndX), false);
         for (int32_t i = 0; i < 3; i++) {
             const double a = 2 * Pi * i / 3;
-            const int32_t x = Trunc32(std::cos(a) * 25 + 256 + Shr7(ux * 190));
+            const int32_t x = Trunc32(std::cos(a) * 25 + 256 + FloorShift(ux * 190, 7));
             const int32_t y = Trunc32(std::sin(a) * 25 + 192);
             if (TSpriteData* orb = SlotOrb(x, y, OrbFire, 500 - pt)) {
-                orb->X = (256 + Shr7(ux * 280)) * Px;
+                orb->X = (256 + FloorShift(ux * 280, 7)) * Px;
                 orb->Y = CenterY;
             }
         }

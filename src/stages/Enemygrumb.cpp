@@ -13,7 +13,6 @@ namespace {
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
-const int32_t Normal = 1;
 const int32_t Expert = 2;
 
 const int32_t BodyGroup = 3;
@@ -60,28 +59,10 @@ const int32_t OrbitFirePeriod = 10;
 const double OrbitShotSpeed = 1.5;
 const int32_t MirrorLine = 256 * Px;
 
-// Null when the group is full: the caller then skips that sprite.
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    const int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-int32_t Difficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-// Whole pixels rounded down, as the shift by 7 the wipe centre was taken with.
-int32_t FloorPixels(int32_t v)
-{
-    return v >= 0 ? v / Px : int32_t(-((-int64_t(v) + Px - 1) / Px));
-}
-
 // A bullet from the body toward the point (x, y) in 1/128 px at speed px per frame.
 void AimAt(const TSpriteData& shape, const TSpriteData& body, int32_t x, int32_t y, double speed)
 {
-    TSpriteData* bullet = Create(shape, BulletGroup, body.X, body.Y);
+    TSpriteData* bullet = CreateRecord(shape, BulletGroup, body.X, body.Y);
     if (!bullet)
         return;
     const TMyPoint u = MyMath.Normalize(WrapSub(x, body.X), WrapSub(y, body.Y));
@@ -181,8 +162,8 @@ void TEnemyGrumb::Move(int32_t index)
         break;
     case 100:
         // The closing circle of the stage-clear wipe follows the sinking boss.
-        GameObj->TransitionCenterX = FloorPixels(body.X);
-        GameObj->TransitionCenterY = FloorPixels(body.Y);
+        GameObj->TransitionCenterX = FloorShift(body.X, 7);
+        GameObj->TransitionCenterY = FloorShift(body.Y, 7);
         break;
     default:
         break;
@@ -203,13 +184,13 @@ void TEnemyGrumb::Bounce(TSpriteData& body)
         PhaseTime = 0;
     }
 
-    const int32_t difficulty = Difficulty();
+    const int32_t difficulty = CreditedDifficulty();
     if (Phase == 0) {
         // Two bursting bullets to the top and the bottom edge, where they turn into spawners.
         if (PhaseTime == 0) {
             const int32_t n = difficulty == Easy ? 1 : 2;
             for (int32_t i = 0; i < n; i++) {
-                TSpriteData* bullet = Create(TplShotExp, BulletGroup, body.X, body.Y);
+                TSpriteData* bullet = CreateRecord(TplShotExp, BulletGroup, body.X, body.Y);
                 if (!bullet)
                     continue;
                 const TMyPoint u =
@@ -238,7 +219,7 @@ void TEnemyGrumb::Bounce(TSpriteData& body)
             const double a = RingSize[k][0] * Px;
             const double b = RingSize[k][1] * Px;
             for (int32_t j = 0; j < RingBullets; j++) {
-                TSpriteData* bullet = Create(TplShotA, BulletGroup, body.X, body.Y);
+                TSpriteData* bullet = CreateRecord(TplShotA, BulletGroup, body.X, body.Y);
                 if (!bullet)
                     continue;
                 const double phi = 2 * Pi * j / RingBullets;
@@ -277,7 +258,7 @@ void TEnemyGrumb::Orbit(TSpriteData& body)
         return;
     const TMyPoint back = OrbitPoint((a + OrbitBack) & OrbitMask);
     ShotCount++;
-    const int32_t difficulty = Difficulty();
+    const int32_t difficulty = CreditedDifficulty();
     int32_t limit = 12;
     if (difficulty == Expert) {
         limit = 2;
@@ -309,7 +290,7 @@ void TEnemyGrumb::Die(int32_t index)
     body.Frame = 2;
 
     // A revealed secret item (harmless, so not cleared) leaves group 2 no room for the card.
-    TSpriteData* card = Create(TplCard, CardGroup, body.X, body.Y);
+    TSpriteData* card = CreateRecord(TplCard, CardGroup, body.X, body.Y);
     if (card) {
         card->VY = -Px;
         card->Type = 0;

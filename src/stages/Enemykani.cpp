@@ -16,7 +16,6 @@ namespace {
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
-const int32_t Normal = 1;
 const int32_t Expert = 2;
 
 const int32_t CardGroup = 1;
@@ -91,21 +90,10 @@ const int32_t BodyCans = 10;
 const int32_t PartCans = 2;
 const int32_t CanTumble = 15;
 
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    const int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
 // The record a field names; 0 names a part that could not be made.
 TSpriteData* Part(int32_t index)
 {
     return index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
-}
-
-int32_t CreditedDifficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
 }
 
 // A shift right by 7 that floors without shifting a negative value.
@@ -381,7 +369,7 @@ void TEnemyKani::Fight(TSpriteData& body)
                     const double c = std::cos(k * Pi);
                     const int32_t x = WrapAdd(bx, (24 - 48 * j) * Px);
                     const int32_t y = WrapAdd(WrapAdd(by, 10 * Px), Trunc32(c * (20 + 20 * (side ^ j)) * Px));
-                    if (TSpriteData* shot = Create(TplShotL, BulletGroup, x, y))
+                    if (TSpriteData* shot = CreateRecord(TplShotL, BulletGroup, x, y))
                         shot->VX = Trunc32((LongShotSpeed - 2 * LongShotSpeed * side) * Px);
                 }
             }
@@ -395,7 +383,7 @@ void TEnemyKani::Fight(TSpriteData& body)
             const int32_t x = target && target->X < MiddleX ? SummonRightX : SummonLeftX;
             const int32_t ys[2] = {SummonTop, SummonBottom};
             for (int32_t k = 0; k < 2; k++) {
-                TSpriteData* parfait = Create(*SummonTpl, SummonGroup, x, ys[k]);
+                TSpriteData* parfait = CreateRecord(*SummonTpl, SummonGroup, x, ys[k]);
                 if (!parfait)
                     continue;
                 parfait->Work1 = 1;
@@ -425,7 +413,7 @@ void TEnemyKani::Fight(TSpriteData& body)
                 angle += Pi;
         }
         for (int32_t k = 0; k < 3; k++) {
-            if (TSpriteData* shot = Create(TplShotO, FanGroup, bx, by)) {
+            if (TSpriteData* shot = CreateRecord(TplShotO, FanGroup, bx, by)) {
                 shot->VX = Trunc32(std::cos(angle) * FanSpeed * Px);
                 shot->VY = Trunc32(std::sin(angle) * FanSpeed * Px);
             }
@@ -450,7 +438,7 @@ void TEnemyKani::Die(int32_t index)
             limb->Type = 0;
     }
     // It rises and bursts after 90 frames for the player who beat the crab.
-    if (TSpriteData* card = Create(TplCard, CardGroup, body->X, body->Y)) {
+    if (TSpriteData* card = CreateRecord(TplCard, CardGroup, body->X, body->Y)) {
         card->Behavior = CardBehavior;
         card->VY = -128;
         card->Type = 0;
@@ -499,7 +487,7 @@ void TEnemyKani::ExplodePart(int32_t part, int32_t n)
         const int32_t dx = 32 - MyMath.Random(64);
         const int32_t dy = 35 - MyMath.Random(70);
         const int32_t age = MyMath.Random(CanTumble);
-        TSpriteData* can = Create(TplCan, CanGroup, WrapAdd(p->X, dx * Px), WrapAdd(p->Y, dy * Px));
+        TSpriteData* can = CreateRecord(TplCan, CanGroup, WrapAdd(p->X, dx * Px), WrapAdd(p->Y, dy * Px));
         if (can)
             can->Age = age;
     }

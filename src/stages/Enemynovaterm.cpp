@@ -77,17 +77,6 @@ const int32_t PullSpeed = 5;
 const int32_t HiddenBodyX = 768000;
 const int32_t HiddenFairyX = 262144;
 
-int32_t Difficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-void AddScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 // The record a field names; 0 names none.
 TSpriteData* Named(int32_t index)
 {
@@ -443,7 +432,7 @@ void TEnemyNovaTerm::MoveArm(TSpriteData& body)
 void TEnemyNovaTerm::Fight(int32_t index)
 {
     TSpriteData& body = GameObj->Sprites[index];
-    const int32_t d = Difficulty();
+    const int32_t d = CreditedDifficulty();
 
     PhaseTime = WrapAdd(PhaseTime, 1);
     if (d == Expert && FightTime % ExpertLaserPeriod == 0)
@@ -504,7 +493,7 @@ void TEnemyNovaTerm::Fight(int32_t index)
 
 void TEnemyNovaTerm::FirePincer(const TSpriteData& body, int32_t t)
 {
-    const int32_t d = Difficulty();
+    const int32_t d = CreditedDifficulty();
     if (t == 150 && d != Expert)
         Mouse->Trigger();
     if (d == Easy) {
@@ -543,7 +532,7 @@ void TEnemyNovaTerm::FireRings(const TSpriteData& body, int32_t t)
 {
     if ((t & 31) != 0)
         return;
-    const int32_t n = Difficulty() == Easy ? 8 : 24;
+    const int32_t n = CreditedDifficulty() == Easy ? 8 : 24;
     PlaySound(ShotSound);
     const int32_t y = WrapAdd(body.Y, ((t >> 5) & 1) ? 60 * Px : -60 * Px);
     for (int32_t j = 0; j < n; j++) {
@@ -562,7 +551,7 @@ void TEnemyNovaTerm::ThrowCards(const TSpriteData& body, int32_t t)
         PhaseTime = EndPattern;
         return;
     }
-    if (t == 80 && Difficulty() == Normal)
+    if (t == 80 && CreditedDifficulty() == Normal)
         Mouse->Trigger();
     if (t == 0) {
         if (TSpriteData* screen = Named(ScreenSprite)) {
@@ -587,7 +576,7 @@ void TEnemyNovaTerm::ThrowCards(const TSpriteData& body, int32_t t)
 
 void TEnemyNovaTerm::FireContracting(const TSpriteData& body, int32_t t)
 {
-    const int32_t d = Difficulty();
+    const int32_t d = CreditedDifficulty();
     if (t != 64 && (t != 100 || d == Easy))
         return;
     PlaySound(ShotSound);
@@ -617,7 +606,7 @@ void TEnemyNovaTerm::FireContracting(const TSpriteData& body, int32_t t)
 
 void TEnemyNovaTerm::FireBursting(const TSpriteData& body, int32_t t)
 {
-    if (Difficulty() == Easy || LinkAlive(body)) {
+    if (CreditedDifficulty() == Easy || LinkAlive(body)) {
         PhaseTime = EndPattern;
         return;
     }

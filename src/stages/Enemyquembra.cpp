@@ -131,7 +131,7 @@ void TEnemyQuembra::Die(int32_t index)
         body->DrawMode = 6;
         body->Param = 200;
     }
-    AddCreditedScore(DefeatScore);
+    AddScore(DefeatScore);
 }
 
 void TEnemyQuembra::Finish()
@@ -176,7 +176,7 @@ void TEnemyQuembra::Move(int32_t index)
             State = 2;
             if (CpuSprite > 0)
                 GameObj->Sprites[CpuSprite].Age = 500;
-            if (CreditedLevel() == Expert)
+            if (CreditedDifficulty() == Expert)
                 Waypoint = 3;
             FightTime = 0;
             MaxHp = body->Hp;
@@ -283,7 +283,7 @@ void TEnemyQuembra::Fight()
 
 void TEnemyQuembra::RunPattern(int32_t t)
 {
-    const bool expert = CreditedLevel() == Expert;
+    const bool expert = CreditedDifficulty() == Expert;
     const int32_t x = CpuX;
     const int32_t y = CpuY;
 

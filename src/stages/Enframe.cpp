@@ -395,7 +395,7 @@ void TEnFrame::Fight()
     TSpriteData* body = Record(BodySprite);
     if (!body)
         return;
-    const int32_t level = CreditedLevel();
+    const int32_t level = CreditedDifficulty();
     PhaseTime++;
     UpdateInside();
 
@@ -502,7 +502,7 @@ void TEnFrame::Fight()
 
 void TEnFrame::RunPattern(int32_t t)
 {
-    const int32_t level = CreditedLevel();
+    const int32_t level = CreditedDifficulty();
     const bool easy = level == Easy;
     const TSpriteData* body = Record(BodySprite);
     if (!body)
@@ -648,7 +648,7 @@ void TEnFrame::Die(int32_t index)
     State = 99;
     if (TSpriteData* body = Record(BodySprite))
         body->Age = 0;
-    AddCreditedScore(DefeatScore);
+    AddScore(DefeatScore);
     for (int32_t i = 0; i < FrameBeadCount; i++) {
         if (Cores[i] > 0)
             GameObj->Sprites[Cores[i]].Type = 0;

@@ -41,17 +41,6 @@ const int32_t CatMuzzleY = 6400;
 const double CatShotSpeed = 5 * 128;
 const int32_t CatScore = 5000;
 
-int32_t Difficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-void AddScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 // The frame when the cat picks its target and above which its burst runs.
 int32_t CatThreshold(int32_t difficulty, int32_t x)
 {
@@ -86,7 +75,7 @@ void TEnBadcard2::Move(int32_t index)
     s.Y = p.y * Px;
 
     // Replays depend on the draw being taken only when the first two tests pass.
-    if (s.Age > CardFireAfter && s.Age % CardFirePeriod == 0 && GameRandom() % 4 == 0 && Difficulty() > Easy)
+    if (s.Age > CardFireAfter && s.Age % CardFirePeriod == 0 && GameRandom() % 4 == 0 && CreditedDifficulty() > Easy)
         FireAimed(index, CardFireSpeed);
 }
 
@@ -128,7 +117,7 @@ void TEnCat2::Move(int32_t index)
     if (!self)
         return;
     TSpriteData& c = *self;
-    const int32_t d = Difficulty();
+    const int32_t d = CreditedDifficulty();
 
     if (c.Age > CatWalkEnd)
         c.VX = 0;

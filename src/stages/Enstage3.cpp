@@ -57,17 +57,6 @@ const int32_t DebrisGravity = 3;
 
 } // namespace
 
-int32_t CreditedLevel()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-void AddCreditedScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 TSpriteData* FireBullet(const TSpriteData& shape, int32_t x, int32_t y, float angle, double speed)
 {
     const int32_t s = GameObj->CreateSprite(&shape, BulletGroup, x, y);
@@ -77,11 +66,6 @@ TSpriteData* FireBullet(const TSpriteData& shape, int32_t x, int32_t y, float an
     bullet.VX = Trunc32(std::cos(angle) * speed * Px);
     bullet.VY = Trunc32(std::sin(angle) * speed * Px);
     return &bullet;
-}
-
-int32_t ShiftDown(int32_t v, int32_t n)
-{
-    return v < 0 ? ~(~v >> n) : v >> n;
 }
 
 int32_t DirectionFrame(double angle)
@@ -107,8 +91,8 @@ void TEnBadcard3::Move(int32_t index)
             u = MyMath.Normalize(WrapSub(target->X, s.X), WrapSub(target->Y, s.Y));
         s.VX = 0;
         s.VY = 0;
-        s.Work3 = ShiftDown(u.x, 2);
-        s.Work4 = ShiftDown(u.y, 2);
+        s.Work3 = FloorShift(u.x, 2);
+        s.Work4 = FloorShift(u.y, 2);
     }
     if (s.Work1 == 1 && GameObj->IsOffScreen(index))
         GameObj->ReleaseSprite(index);
@@ -117,7 +101,7 @@ void TEnBadcard3::Move(int32_t index)
 void TEnBadcard3::Die(int32_t index)
 {
     DropCrystals(index, 1);
-    AddCreditedScore(CardScore);
+    AddScore(CardScore);
     PlaySound(ExplosionSound);
     DieSmall(index);
     GameObj->ReleaseSprite(index);
@@ -139,7 +123,7 @@ void TEnGlimsora::Move(int32_t index)
     s.Y = Trunc32(std::cos(angle) * double(r) + s.Work2);
 
     // The draw only once the other tests pass: replays depend on the count of draws.
-    if (s.Param == 128 && CreditedLevel() != Easy && (s.Age & 63) == 0 && GameRandom() % 2 == 0)
+    if (s.Param == 128 && CreditedDifficulty() != Easy && (s.Age & 63) == 0 && GameRandom() % 2 == 0)
         FireAimed(index, GlimsoraAimedSpeed);
 
     if (s.Param >= 128)
@@ -156,7 +140,7 @@ void TEnGlimsora::Die(int32_t index)
     DropCrystals(index, 1);
     DieSmall(index);
     PlaySound(ExplosionSound);
-    AddCreditedScore(GlimsoraScore);
+    AddScore(GlimsoraScore);
     GameObj->ReleaseSprite(index);
 }
 
@@ -166,7 +150,7 @@ void TEnMailer::Move(int32_t index)
     if (!self)
         return;
     TSpriteData& s = *self;
-    const int32_t level = CreditedLevel();
+    const int32_t level = CreditedDifficulty();
 
     if (s.X > MailerStopX) {
         s.VX = 0;
@@ -205,7 +189,7 @@ void TEnMailer::Move(int32_t index)
 void TEnMailer::Die(int32_t index)
 {
     DropCrystals(index, 5);
-    AddCreditedScore(MailerScore);
+    AddScore(MailerScore);
     PlaySound(ExplosionSound);
     DieSmall(index);
     DieBig(index, 3);
@@ -218,7 +202,7 @@ void TEnKaku::Move(int32_t index)
     if (!self)
         return;
     TSpriteData& s = *self;
-    const int32_t level = CreditedLevel();
+    const int32_t level = CreditedDifficulty();
 
     if (s.VX < KakuCruise)
         s.VX += KakuBrake;
@@ -243,7 +227,7 @@ void TEnKaku::Move(int32_t index)
 void TEnKaku::Die(int32_t index)
 {
     DropCrystals(index, 3);
-    AddCreditedScore(KakuScore);
+    AddScore(KakuScore);
     PlaySound(ExplosionSound);
     DieSmall(index);
     DieBig(index, 3);
@@ -269,7 +253,7 @@ void TEnGlimsora2::Die(int32_t index)
 {
     DieSmall(index);
     PlaySound(ExplosionSound);
-    AddCreditedScore(OrbScore);
+    AddScore(OrbScore);
     GameObj->ReleaseSprite(index);
 }
 

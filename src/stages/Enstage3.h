@@ -59,13 +59,9 @@ public:
     void Move(int32_t index) override;
 };
 
-// What the stage's enemies and bosses share. The credited player's difficulty, Normal without one.
-int32_t CreditedLevel();
-void AddCreditedScore(int32_t points);
+// What the stage's enemies and bosses share.
 // A bullet from shape in group 25 at (x, y) along angle at speed px per frame; null when the
 // group is full.
 TSpriteData* FireBullet(const TSpriteData& shape, int32_t x, int32_t y, float angle, double speed);
-// v shifted right arithmetically (it floors), defined for every value.
-int32_t ShiftDown(int32_t v, int32_t n);
 // The picture of a bullet of the 32 directions along angle.
 int32_t DirectionFrame(double angle);

@@ -85,35 +85,9 @@ const int32_t GroundWrap = 1024 * Px;
 const int32_t KanFrames = 14;
 const int32_t KanGravity = 11;
 
-// Null when the group is full: the caller then skips that sprite.
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    const int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-int32_t CreditedDifficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-void AddScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 const TSpriteData* BodyOf(const TPlayerBase* p)
 {
     return p && p->MainSprite > 0 ? Record(p->MainSprite) : nullptr;
-}
-
-// An arithmetic shift right by 7 without shifting a negative value: it floors, and replays
-// depend on that.
-int32_t Shift7(int64_t v)
-{
-    const int64_t q = v >= 0 ? v / 128 : -((-v + 127) / 128);
-    return int32_t(uint32_t(uint64_t(q)));
 }
 
 }  // namespace
@@ -215,7 +189,7 @@ void TEnBell::Die(int32_t index)
         return;
     // A ring of cards that grow before they dive; card 0 goes straight down, card 3 right.
     for (int32_t i = 0; i < BellCards; i++) {
-        TSpriteData* card = Create(TplCard, EnemyGroup, self->X, self->Y);
+        TSpriteData* card = CreateRecord(TplCard, EnemyGroup, self->X, self->Y);
         if (!card)
             continue;
         const double angle = 2 * Pi * i / BellCards;
@@ -270,11 +244,11 @@ void TEnParfait::Move(int32_t index)
                 const int32_t dx = WrapSub(body->X, s.X);
                 const int32_t dy = WrapSub(body->Y, s.Y);
                 if (float(std::hypot(double(dx), double(dy))) > ParfaitAimRange) {
-                    TSpriteData* bullet = Create(TplShotA, BulletGroup, s.X, s.Y);
+                    TSpriteData* bullet = CreateRecord(TplShotA, BulletGroup, s.X, s.Y);
                     if (bullet) {
                         const TMyPoint u = MyMath.Normalize(dx, dy);
-                        bullet->VX = Shift7(int64_t(u.x) * ParfaitBulletSpeed);
-                        bullet->VY = Shift7(int64_t(u.y) * ParfaitBulletSpeed);
+                        bullet->VX = FloorShift(int64_t(u.x) * ParfaitBulletSpeed, 7);
+                        bullet->VY = FloorShift(int64_t(u.y) * ParfaitBulletSpeed, 7);
                     }
                 }
                 break;
@@ -330,7 +304,7 @@ void TEnGruCola::Move(int32_t index)
         const int32_t step = easy ? 2 : 1;
         const bool fires = !easy || s.X >= CanEasyX;
         for (int32_t e = 0; fires && e < 8; e += step) {
-            TSpriteData* bullet = Create(TplShotA, BulletGroup, s.X, s.Y);
+            TSpriteData* bullet = CreateRecord(TplShotA, BulletGroup, s.X, s.Y);
             if (!bullet)
                 continue;
             const double angle = 2 * Pi * e / 8;
@@ -367,7 +341,7 @@ void TSprNovaTerm::Move(int32_t index)
         PlaySound(ShotSound);
         // A fan thrown to the left: five speeds in a shuffled order, rising to falling.
         for (int32_t n = 0; n < ShipCards; n++) {
-            TSpriteData* card = Create(TplCard, ThrownGroup, s.X, WrapSub(s.Y, ShipCardRise));
+            TSpriteData* card = CreateRecord(TplCard, ThrownGroup, s.X, WrapSub(s.Y, ShipCardRise));
             if (!card)
                 continue;
             card->Work1 = CardFlying;

@@ -16,7 +16,6 @@ namespace {
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
-const int32_t Normal = 1;
 const int32_t Expert = 2;
 
 const int32_t EnemyGroup = 3;
@@ -88,36 +87,10 @@ const int32_t SmallBubbleScore = 20;
 const int32_t MediumBubbleScore = 500;
 const int32_t LargeBubbleScore = 2000;
 
-// A shift right by 7 without shifting a negative value: it rounds toward minus infinity, and
-// replays depend on that.
-int32_t Shift7(int64_t v)
-{
-    int64_t q = v >= 0 ? v / 128 : -((-v + 127) / 128);
-    return int32_t(uint32_t(uint64_t(q)));
-}
-
-// Null when the group is full: the caller then skips that sprite.
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-int32_t CreditedDifficulty()
-{
-    return CurrentPlayer ? std::clamp<int32_t>(CurrentPlayer->Difficulty, Easy, Expert) : Normal;
-}
-
-void AddScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 void MouseShot(const TSpriteData& s, int32_t dx, int32_t vx)
 {
     PlaySound(MouseShotSound);
-    TSpriteData* shot = Create(TplShotL, BulletGroup, WrapAdd(s.X, dx), WrapAdd(s.Y, MuzzleY));
+    TSpriteData* shot = CreateRecord(TplShotL, BulletGroup, WrapAdd(s.X, dx), WrapAdd(s.Y, MuzzleY));
     if (shot)
         shot->VX = vx;
 }
@@ -129,7 +102,7 @@ void Burst(const TSpriteData& parent, const TSpriteData& child, int32_t offset, 
     for (int32_t i = 0; i < 4; i++) {
         const int32_t dx = ((i & 1) * 2 - 1) * offset * Px;
         const int32_t dy = ((i >> 1) * 2 - 1) * offset * Px;
-        TSpriteData* c = Create(child, EnemyGroup, WrapAdd(parent.X, dx), WrapAdd(parent.Y, dy));
+        TSpriteData* c = CreateRecord(child, EnemyGroup, WrapAdd(parent.X, dx), WrapAdd(parent.Y, dy));
         // Drawn even when the group is full, so that replays draw the same numbers.
         const int32_t phase = GameRandom() % WobblePeriod;
         if (!c)
@@ -303,12 +276,12 @@ void TEnMascot::Move(int32_t index)
             if (target) {
                 const TMyPoint u = MyMath.Normalize(WrapSub(target->X, s.X), WrapSub(target->Y, s.Y));
                 for (int32_t i = 0; i < MascotLine; i++) {
-                    TSpriteData* bullet = Create(TplShotA, BulletGroup, s.X, s.Y);
+                    TSpriteData* bullet = CreateRecord(TplShotA, BulletGroup, s.X, s.Y);
                     if (!bullet)
                         continue;
                     const int32_t speed = Trunc32((1.8 + 0.2 * i) * 128);
-                    bullet->VX = Shift7(int64_t(u.x) * speed);
-                    bullet->VY = Shift7(int64_t(u.y) * speed);
+                    bullet->VX = FloorShift(int64_t(u.x) * speed, 7);
+                    bullet->VY = FloorShift(int64_t(u.y) * speed, 7);
                 }
             }
         }

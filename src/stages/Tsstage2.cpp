@@ -63,13 +63,6 @@ bool LockSlot(int32_t id, TSurfaceDesc& desc)
     return DDraw->Lock(DDraw->Slots[id], desc);
 }
 
-// An arithmetic shift right by 1 and by 7 without shifting a negative value; both floor, and
-// replays depend on that.
-int32_t Half(int32_t v)
-{
-    return v >= 0 ? v / 2 : -int32_t((-int64_t(v) + 1) / 2);
-}
-
 int32_t Texels(int32_t v)
 {
     return v >= 0 ? v / 128 : -int32_t((-int64_t(v) + 127) / 128);
@@ -307,7 +300,7 @@ void TSStage2::UpdateBackground()
         DDraw->Slots[TplBackground.Image]->Unlock();
         return;
     }
-    FloorOffset = WrapSub(FloorOffset, Half(GameObj->ScrollX));
+    FloorOffset = WrapSub(FloorOffset, FloorShift(GameObj->ScrollX, 1));
     RenderFloor(source, dest, FloorOffset);
     DDraw->Slots[TplFloor.Image]->Unlock();
     DDraw->Slots[TplBackground.Image]->Unlock();

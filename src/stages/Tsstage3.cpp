@@ -110,7 +110,7 @@ void TSStage3::CreateBoss()
 
     delete Boss;
     if (StageNo != 5) {
-        if (CreditedLevel() == Expert)
+        if (CreditedDifficulty() == Expert)
             Boss = new TEnClock;
         else
             Boss = new TEnemyQuembra;
@@ -213,7 +213,7 @@ void TSStage3::Spawn(TEncount entry)
     switch (entry.Kind) {
     case CardKind:
     case LateCardKind: {
-        if (CreditedLevel() == Easy && entry.X < EasyCardMinX)
+        if (CreditedDifficulty() == Easy && entry.X < EasyCardMinX)
             return;
         if (entry.Kind == LateCardKind && FrameCount >= LateCardLastFrame)
             return;
@@ -224,8 +224,8 @@ void TSStage3::Spawn(TEncount entry)
         const TMyPoint u = MyMath.Normalize(WrapSub(CardAimX, entry.X), WrapSub(CardAimY, entry.Y));
         card.VX = u.x * CardSpeed;
         card.VY = u.y * CardSpeed;
-        card.Work3 = -ShiftDown(u.x, 4);
-        card.Work4 = -ShiftDown(u.y, 4);
+        card.Work3 = -FloorShift(u.x, 4);
+        card.Work4 = -FloorShift(u.y, 4);
         return;
     }
     case GlimsoraKind: {

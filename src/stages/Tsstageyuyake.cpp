@@ -139,12 +139,6 @@ void Release(int32_t& index)
     index = 0;
 }
 
-// Half the scroll, floored without shifting a negative value: replays depend on it.
-int32_t Half(int32_t v)
-{
-    return v >= 0 ? v / 2 : -int32_t((uint32_t(-int64_t(v)) + 1u) / 2u);
-}
-
 }  // namespace
 
 TSStageYuyake::TSStageYuyake()
@@ -485,8 +479,8 @@ void TSStageYuyake::UpdateBackground()
             if (!t[k])
                 t[k] = &scratch[k];
         }
-        t[0]->X = WrapAdd(t[0]->X, Half(GameObj->ScrollX));
-        t[0]->Y = WrapAdd(t[0]->Y, Half(GameObj->ScrollY));
+        t[0]->X = WrapAdd(t[0]->X, FloorShift(GameObj->ScrollX, 1));
+        t[0]->Y = WrapAdd(t[0]->Y, FloorShift(GameObj->ScrollY, 1));
         if (t[0]->X <= TileWrap)
             t[0]->X = TileRestart;
         t[1]->X = WrapAdd(t[0]->X, TileWidth);

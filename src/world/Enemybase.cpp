@@ -82,32 +82,6 @@ const int32_t CatMuzzle = 50 * Px;
 
 const double BulletSpeed = 3;
 
-// An arithmetic shift right by 7 without shifting a negative value: it rounds toward minus
-// infinity, and replays depend on that.
-int32_t Shift7(int64_t v)
-{
-    int64_t q = v >= 0 ? v / 128 : -((-v + 127) / 128);
-    return int32_t(uint32_t(uint64_t(q)));
-}
-
-// Null when the group is full: the caller then skips that sprite.
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-int32_t CreditedDifficulty()
-{
-    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
-}
-
-void AddScore(int32_t points)
-{
-    if (CurrentPlayer)
-        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
-}
-
 // The body record of the credited player, or null without one.
 const TSpriteData* CreditedBody()
 {
@@ -120,7 +94,7 @@ void Revenge(int32_t x, int32_t y, double speed)
     const TSpriteData* body = CreditedBody();
     if (!body)
         return;
-    TSpriteData* bullet = Create(TplShotKM, BulletGroup, x, y);
+    TSpriteData* bullet = CreateRecord(TplShotKM, BulletGroup, x, y);
     if (!bullet)
         return;
     TMyPoint u = MyMath.Normalize(WrapSub(body->X, x), WrapSub(body->Y, y));
@@ -141,7 +115,7 @@ int32_t RandomWithin(int32_t position, int32_t left, int32_t right)
 
 void Bullet(const TSpriteData& shape, int32_t x, int32_t y, double angle, double speed)
 {
-    TSpriteData* bullet = Create(shape, BulletGroup, x, y);
+    TSpriteData* bullet = CreateRecord(shape, BulletGroup, x, y);
     if (!bullet)
         return;
     bullet->VX = Trunc32(std::cos(angle) * speed * Px);
@@ -180,7 +154,7 @@ void TEnemyBase::OnHit(int32_t e, int32_t s)
 
     if (shot->HitRight > WideShot || !CurrentPlayer)
         return;
-    TSpriteData* spark = Create(CurrentPlayer->Template[SmallSparkTemplate], ParticleGroup,
+    TSpriteData* spark = CreateRecord(CurrentPlayer->Template[SmallSparkTemplate], ParticleGroup,
                                 WrapAdd(shot->X, shot->VX), WrapAdd(shot->Y, shot->VY));
     if (!spark)
         return;
@@ -199,7 +173,7 @@ void TEnemyBase::Sparks(int32_t index)
     if (!self || !CurrentPlayer)
         return;
     for (int32_t n = 0; n < SparkCount; n++) {
-        TSpriteData* spark = Create(CurrentPlayer->Template[SparkTemplate], ParticleGroup, self->X, self->Y);
+        TSpriteData* spark = CreateRecord(CurrentPlayer->Template[SparkTemplate], ParticleGroup, self->X, self->Y);
         if (!spark)
             continue;
         spark->Param = 255 - MyMath.Random(10);
@@ -216,14 +190,14 @@ void TEnemyBase::Explode(int32_t index, int32_t n)
     for (int32_t k = 0; k < n; k++) {
         int32_t x = WrapAdd(self->X, (MyMath.Random(50) - 25) * Px);
         int32_t y = WrapAdd(self->Y, (MyMath.Random(50) - 25) * Px);
-        TSpriteData* spark = Create(CurrentPlayer->Template[LargeSparkTemplate], ParticleGroup, x, y);
+        TSpriteData* spark = CreateRecord(CurrentPlayer->Template[LargeSparkTemplate], ParticleGroup, x, y);
         if (!spark)
             continue;
         spark->Param = 255 - MyMath.Random(10);
         spark->Work4 = -8 - MyMath.Random(3);
     }
 
-    TSpriteData* bomb = Create(TplBomb, ParticleGroup, self->X, self->Y);
+    TSpriteData* bomb = CreateRecord(TplBomb, ParticleGroup, self->X, self->Y);
     if (!bomb)
         return;
     bomb->Work1 = DDraw ? DDraw->SlotWidth(self->Image) : 0;
@@ -268,12 +242,12 @@ void TEnemyBase::FireAimed(int32_t index, int32_t speed)
     float length = float(std::sqrt(double(dx) * dx + double(dy) * dy));
     if (!(length > float(AimedRange)))
         return;
-    TSpriteData* bullet = Create(TplShotA, BulletGroup, self->X, self->Y);
+    TSpriteData* bullet = CreateRecord(TplShotA, BulletGroup, self->X, self->Y);
     if (!bullet)
         return;
     TMyPoint u = MyMath.Normalize(dx, dy);
-    bullet->VX = Shift7(int64_t(u.x) * speed);
-    bullet->VY = Shift7(int64_t(u.y) * speed);
+    bullet->VX = FloorShift(int64_t(u.x) * speed, 7);
+    bullet->VY = FloorShift(int64_t(u.y) * speed, 7);
 }
 
 void TEnemyBase::DropCrystals(int32_t index, int32_t n)
@@ -289,7 +263,7 @@ void TEnemyBase::DropCrystals(int32_t index, int32_t n)
     if (n > CrystalOffsetCount)
         n = CrystalOffsetCount;
     for (int32_t k = first; k < first + n; k++) {
-        Create(TplCrystal, PickupGroup, WrapAdd(self->X, CrystalOffset[k][0] * Px),
+        CreateRecord(TplCrystal, PickupGroup, WrapAdd(self->X, CrystalOffset[k][0] * Px),
                WrapAdd(self->Y, CrystalOffset[k][1] * Px));
     }
 }
@@ -345,13 +319,13 @@ void TEnSecret::Die(int32_t index)
     s.Age = 0;
 
     if (CurrentPlayer) {
-        TSpriteData* spark = Create(CurrentPlayer->Template[LargeSparkTemplate], ParticleGroup, s.X, s.Y);
+        TSpriteData* spark = CreateRecord(CurrentPlayer->Template[LargeSparkTemplate], ParticleGroup, s.X, s.Y);
         if (spark) {
             spark->Param = 255;
             spark->Work4 = -8;
         }
     }
-    TSpriteData* text = Create(TplFloatText, TextGroup, s.X < SecretTextRight ? s.X : SecretTextRight, s.Y);
+    TSpriteData* text = CreateRecord(TplFloatText, TextGroup, s.X < SecretTextRight ? s.X : SecretTextRight, s.Y);
     if (text)
         GameObj->SetSlotText(text->Image, SecretText);
 }
@@ -481,4 +455,22 @@ void TEnCat::Die(int32_t index)
     GameObj->ReleaseSprite(index);
     PlaySound(ExplosionSound);
     AddScore(CatScore);
+}
+
+TSpriteData* CreateRecord(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
+{
+    const int32_t i = GameObj->CreateSprite(&source, group, x, y);
+    return i > 0 ? &GameObj->Sprites[i] : nullptr;
+}
+
+
+int32_t CreditedDifficulty()
+{
+    return CurrentPlayer ? CurrentPlayer->Difficulty : Normal;
+}
+
+void AddScore(int32_t points)
+{
+    if (CurrentPlayer)
+        CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, points);
 }

@@ -7,6 +7,14 @@
 #include "Spritebase.h"
 #include "platform/Surface.h"
 
+// What all enemy code shares. A record made from source; null when the group is full, and the
+// caller then skips that sprite.
+TSpriteData* CreateRecord(const TSpriteData& source, int32_t group, int32_t x, int32_t y);
+// The credited player's difficulty; Normal without one.
+int32_t CreditedDifficulty();
+// Points to the credited player.
+void AddScore(int32_t points);
+
 // The credited player (CurrentPlayer) receives the score and gives the difficulty and the spark
 // colour: whoever calls into an enemy sets it first.
 class TEnemyBase : public TSpriteBase {

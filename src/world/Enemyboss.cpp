@@ -48,13 +48,6 @@ const uint8_t PlayerGlyph = 0xB1;
 
 const int32_t DefeatArea = 64;
 
-// Null when the group is full: the caller then skips that sprite.
-TSpriteData* Create(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
-{
-    int32_t i = GameObj->CreateSprite(&source, group, x, y);
-    return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
 int32_t Clamp32(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
@@ -207,7 +200,7 @@ void TEnemyBoss::ClearBullets()
         if (!(s.Type & ClearedTypes))
             continue;
         if (CurrentPlayer) {
-            TSpriteData* spark = Create(CurrentPlayer->Template[SparkTemplate], BulletGroup, s.X, s.Y);
+            TSpriteData* spark = CreateRecord(CurrentPlayer->Template[SparkTemplate], BulletGroup, s.X, s.Y);
             if (spark) {
                 spark->Param = 255;
                 spark->VX = s.VX;
@@ -227,7 +220,7 @@ void TEnemyBoss::DefeatEffects()
     if (!body || BodySprite == 0 || !killer)
         return;
 
-    TSpriteData* spark = Create(killer->Template[SparkTemplate], ParticleGroup, body->X, body->Y);
+    TSpriteData* spark = CreateRecord(killer->Template[SparkTemplate], ParticleGroup, body->X, body->Y);
     if (spark) {
         spark->Param = 255 - MyMath.Random(10);
         spark->VX = (MyMath.Random(14) - 7) * Px;
@@ -243,7 +236,7 @@ void TEnemyBoss::DefeatEffects()
     }
     int32_t x = WrapAdd(body->X, (MyMath.Random(w) - w / 2) * Px);
     int32_t y = WrapAdd(body->Y, (MyMath.Random(h) - h / 2) * Px);
-    TSpriteData* large = Create(killer->Template[LargeSparkTemplate], ParticleGroup, x, y);
+    TSpriteData* large = CreateRecord(killer->Template[LargeSparkTemplate], ParticleGroup, x, y);
     if (large) {
         large->Param = 255 - MyMath.Random(10);
         large->Work4 = -5 - MyMath.Random(3);
