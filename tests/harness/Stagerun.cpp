@@ -1,18 +1,24 @@
-// stagerun: runs the test stage headless and prints, per frame asked for, the frame, the stage's
-// result and the state hash; writes chosen frames as PNG files. For developers comparing runs.
+// stagerun: runs the test stage, or with --real the game's own stage of --stage with the real
+// characters, headless and prints, per frame asked for, the frame, the stage's result and the
+// state hash; writes chosen frames as PNG files. For developers comparing runs.
 //
 //   stagerun [--frames N] [--seed S] [--difficulty D] [--players P] [--characters A,B] [--stage S]
-//            [--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]
+//            [--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback]
+//            [--data GAMEFOLDER [--real]]
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
 #include "Statehash.h"
+#include "Tsstagebase.h"
+#include "Unit1.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,7 +29,7 @@ int Usage(const char* message)
     std::fprintf(stderr, "stagerun: %s\n", message);
     std::fprintf(stderr, "usage: stagerun [--frames N] [--seed S] [--difficulty D] [--players P] "
                          "[--characters A,B] [--stage S] [--bg B] [--script FILE] [--every K] "
-                         "[--png FRAME:PATH]... [--playback] [--data GAMEFOLDER]\n");
+                         "[--png FRAME:PATH]... [--playback] [--data GAMEFOLDER [--real]]\n");
     return 2;
 }
 
@@ -37,6 +43,16 @@ bool Number(const char* text, int32_t low, int32_t high, int32_t& value)
     return true;
 }
 
+// The game's own stage screen of stageNo, or null.
+TSStageBase* MakeRealStage(int32_t stageNo)
+{
+    TScene* scene = stageNo >= 1 && stageNo <= 6 && StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr;
+    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene);
+    if (!stage)
+        delete scene;
+    return stage;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +62,7 @@ int main(int argc, char** argv)
     std::string dataFolder;
     int32_t every = 1;
     bool playback = false;
+    bool real = false;
     std::map<int32_t, std::string> pngs;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -53,6 +70,8 @@ int main(int argc, char** argv)
         int32_t v = 0;
         if (arg == "--playback") {
             playback = true;
+        } else if (arg == "--real") {
+            real = true;
         } else if (!hasValue) {
             return Usage(("missing value after " + arg).c_str());
         } else if (arg == "--frames" && Number(argv[++i], 1, 1000000, v)) {
@@ -103,13 +122,40 @@ int main(int argc, char** argv)
     std::string error;
     if (!script.Parse(scriptText, error))
         return Usage(error.c_str());
+    if (real && dataFolder.empty())
+        return Usage("--real wants --data GAMEFOLDER");
+    // The run changes folder: the data tree is linked by its full path.
+    if (!dataFolder.empty())
+        dataFolder = std::filesystem::absolute(dataFolder).string();
 
     // Paths of the PNG files stay where the caller meant them, though the run changes folder.
     char* here = realpath(".", nullptr);
     const std::string caller = here ? here : ".";
     std::free(here);
 
-    THarness harness("Test", TTestStage::Timetable, dataFolder);
+    // A real stage reads its own timetable and dialogue from the data tree.
+    std::string key = "Test";
+    std::string timetable = TTestStage::Timetable;
+    if (real) {
+        std::unique_ptr<TSStageBase> probe(MakeRealStage(config.StageNo));
+        if (!probe)
+            return Usage("no stage of that number");
+        probe->GetStageKey(key);
+        std::ifstream in(dataFolder + "/data/enc_" + key + ".txt");
+        if (!in)
+            return Usage(("no timetable for " + key + " in the data folder").c_str());
+        std::stringstream text;
+        text << in.rdbuf();
+        timetable = text.str();
+        config.RealCharacters = true;
+    }
+    THarness harness(key, timetable, dataFolder);
+    if (real) {
+        std::error_code ignored;
+        for (const char* language : {"Japanese", "German", "Chinese"})
+            std::filesystem::create_directory_symlink(dataFolder + "/data/" + language,
+                harness.Folder + "/data/" + language, ignored);
+    }
     auto report = [&](int32_t frame, int32_t result, TSStageBase& stage) {
         if (frame % every == 0 || result == 2 || result == -1)
             std::printf("%d %d %016" PRIx64 "\n", frame, result, WorldStateHash(&stage));
@@ -120,13 +166,18 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "stagerun: cannot write %s\n", path.c_str());
         }
     };
-    TTestStage recorded;
-    harness.Run(config, &recorded, script, report);
+    auto makeStage = [&]() -> std::unique_ptr<TSStageBase> {
+        if (real)
+            return std::unique_ptr<TSStageBase>(MakeRealStage(config.StageNo));
+        return std::unique_ptr<TSStageBase>(new TTestStage);
+    };
+    std::unique_ptr<TSStageBase> recorded = makeStage();
+    harness.Run(config, recorded.get(), script, report);
     if (playback) {
         std::printf("playback\n");
         config.Playback = true;
-        TTestStage played;
-        harness.Run(config, &played, TInputScript(), report);
+        std::unique_ptr<TSStageBase> played = makeStage();
+        harness.Run(config, played.get(), TInputScript(), report);
     }
     return 0;
 }
