@@ -457,6 +457,14 @@ void TDDrawObj::DrawJitter(int32_t slot, int32_t x, int32_t y, int32_t steadines
     }
 }
 
+void TDDrawObj::SkipJitter(int32_t slot)
+{
+    if (!IsSlot(slot) || !Slots[slot] || !Back)
+        return;
+    for (int32_t i = 0; i < SurfaceHeight[slot]; i++)
+        MyMath.Random(1);
+}
+
 void TDDrawObj::DrawOpaque(int32_t slot, int32_t x, int32_t y)
 {
     if (BitsPerPixel != 15 && BitsPerPixel != 16) {

@@ -79,6 +79,9 @@ public:
     void DrawScaled(int32_t slot, int32_t x, int32_t y, int32_t horizontalScale, int32_t verticalScale);
     // Each row shaken sideways by up to 256 - steadiness pixels.
     void DrawJitter(int32_t slot, int32_t x, int32_t y, int32_t steadiness);
+    // What DrawJitter takes of the effects' random numbers, on a frame whose drawing is skipped:
+    // the sequence must not depend on which frames were drawn.
+    void SkipJitter(int32_t slot);
     // Black copied too, at 15 and 16 bits per pixel.
     void DrawOpaque(int32_t slot, int32_t x, int32_t y);
     // Fills the frame with a 5-6-5 colour turned into the display's depth.

@@ -21,6 +21,8 @@ const int32_t FrameWidth = 512;
 const int32_t FrameHeight = 384;
 const int32_t FlashIntensity = 256;
 const uint8_t FlashPhase = 0x80;
+// Drawn row by row, each row shifted by an effects random number.
+const uint8_t JitterMode = 6;
 const uint8_t BaseModeMask = 0x3f;
 
 // Whole pixels of a 1/128 px value, rounded down as an arithmetic shift would.
@@ -707,6 +709,8 @@ void TGameObj::DrawSprites()
             continue;
         if (drawn)
             DrawRecord(sprite);
+        else if (sprite.DrawMode == JitterMode && DDraw)
+            DDraw->SkipJitter(WrapAdd(sprite.Image, sprite.Frame));
         sprite.DrawMode = NextMode(sprite.DrawMode);
         sprite.X = WrapAdd(sprite.X, sprite.VX);
         sprite.Y = WrapAdd(sprite.Y, sprite.VY);

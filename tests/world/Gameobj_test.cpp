@@ -337,6 +337,25 @@ TEST_F(GameobjDrawTest, SkippedFramesMoveAndStepTheFlashButDrawNothing)
     EXPECT_EQ(World->Sprites[i].DrawMode, 2);
 }
 
+TEST_F(GameobjDrawTest, AJitteredRecordTakesOneEffectsNumberPerRowDrawnOrNot)
+{
+    // The wide picture has 8 rows; a flashing record draws another way and takes none.
+    int32_t jittered = Make(6, 100, 100);
+    World->Sprites[jittered].Image = WideSlot;
+    World->Sprites[jittered].Param = 200;
+    for (int32_t skip : {0, 3}) {
+        World->FrameSkip = skip;
+        const uint8_t before = TMyMath::Index;
+        World->DrawSprites();
+        EXPECT_EQ(uint8_t(TMyMath::Index - before), 8) << "frame skip " << skip;
+    }
+    World->Sprites[jittered].DrawMode = 6 | 0x40;
+    const uint8_t before = TMyMath::Index;
+    World->FrameSkip = 3;
+    World->DrawSprites();
+    EXPECT_EQ(TMyMath::Index, before);
+}
+
 TEST_F(GameobjDrawTest, ModesWithoutTheirObjectDrawNothing)
 {
     std::vector<int32_t> made;
