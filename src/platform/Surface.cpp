@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 const TPixelFormat PixelFormat8 = {8, 0, 0, 0};
 const TPixelFormat PixelFormat555 = {16, 0x7C00, 0x3E0, 0x1F};
@@ -129,30 +130,46 @@ template <uint32_t N> void CopyPart(const TBltJob& job, const TRect& visible)
 template <uint32_t N> void StretchPart(const TBltJob& job, const TRect& visible)
 {
     const int32_t width = visible.Right - visible.Left;
-    // The source column steps by SourceWidth / DestWidth per pixel, carried exactly as a remainder.
+    // The source column steps by SourceWidth / DestWidth per pixel, carried exactly as a remainder;
+    // the columns are the same on every row, so they are worked out once. The table only grows.
+    static std::vector<size_t> offsets;
+    if (offsets.size() < size_t(width))
+        offsets.resize(size_t(width));
     const int64_t start = (int64_t(visible.Left) - job.Dest.Left) * job.SourceWidth;
-    const int64_t startColumn = start / job.DestWidth;
-    const int64_t startRemainder = start % job.DestWidth;
     const int64_t step = job.SourceWidth / job.DestWidth;
     const int64_t stepRemainder = job.SourceWidth % job.DestWidth;
+    int64_t column = start / job.DestWidth;
+    int64_t remainder = start % job.DestWidth;
+    for (int32_t x = 0; x < width; x++) {
+        offsets[size_t(x)] = size_t(column) * N;
+        column += step;
+        remainder += stepRemainder;
+        if (remainder >= job.DestWidth) {
+            column++;
+            remainder -= job.DestWidth;
+        }
+    }
+    // An enlarged row that repeats the row above is that row again; not so where the key lets the
+    // destination through, or where the rows read may be the ones written.
+    const bool repeatRows = !job.Keyed && !job.SameSurface;
+    int64_t lastSourceY = -1;
+    const uint8_t* lastDest = nullptr;
     for (int32_t y = visible.Top; y < visible.Bottom; y++) {
         const int64_t sourceY =
             job.Source.Top + (int64_t(y) - job.Dest.Top) * job.SourceHeight / job.DestHeight;
-        const uint8_t* source = job.SourceBits + size_t(sourceY) * job.SourcePitch + size_t(job.Source.Left) * N;
         uint8_t* dest = job.DestBits + size_t(y) * job.DestPitch + size_t(visible.Left) * N;
-        int64_t column = startColumn;
-        int64_t remainder = startRemainder;
+        if (repeatRows && sourceY == lastSourceY) {
+            std::memcpy(dest, lastDest, size_t(width) * N);
+            continue;
+        }
+        const uint8_t* source = job.SourceBits + size_t(sourceY) * job.SourcePitch + size_t(job.Source.Left) * N;
         for (int32_t x = 0; x < width; x++) {
-            uint32_t value = LoadPixel<N>(source + size_t(column) * N);
+            uint32_t value = LoadPixel<N>(source + offsets[size_t(x)]);
             if (!job.Keyed || value < job.KeyLow || value > job.KeyHigh)
                 StorePixel<N>(dest + size_t(x) * N, value);
-            column += step;
-            remainder += stepRemainder;
-            if (remainder >= job.DestWidth) {
-                column++;
-                remainder -= job.DestWidth;
-            }
         }
+        lastSourceY = sourceY;
+        lastDest = dest;
     }
 }
 
