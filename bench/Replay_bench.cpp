@@ -1,0 +1,121 @@
+// The recorded games of the stages (tests/replays/) played back through the headless harness on the
+// game's own stage classes: frames with their drawing, and frames whose drawing is skipped. Items
+// are frames; a frame has 16.7 ms and should need well under 1 ms.
+#include "harness/Harness.h"
+
+#include "Gameobj.h"
+#include "Globals.h"
+#include "Replay.h"
+#include "Tsstagebase.h"
+#include "Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string GameDir = LMV_GAME_DIR;
+const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
+// A recording's hash list starts with "frames N", the frames its game lasted.
+int32_t RecordedFrames(const std::string& list)
+{
+    const size_t at = list.find("\nframes ");
+    return at == std::string::npos ? 0 : std::atoi(list.c_str() + at + 8);
+}
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+TSStageBase* MakeStage(int32_t stageNo)
+{
+    TScene* scene = stageNo >= 1 && stageNo <= 6 && StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr;
+    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene);
+    if (!stage)
+        delete scene;
+    return stage;
+}
+
+void PlayRecording(benchmark::State& state, const std::string& base, bool drawn)
+{
+    std::string replay, list;
+    TReplay header;
+    if (!ReadFile(ReplayDir + base + ".lvr", replay) || !ReadFile(ReplayDir + base + "_hashes.txt", list) ||
+        RecordedFrames(list) <= 0 ||
+        !header.LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size())) {
+        state.SkipWithError("cannot read the recording");
+        return;
+    }
+    const int32_t stageNo = header.FirstStage + 1;
+    std::unique_ptr<TSStageBase> probe(MakeStage(stageNo));
+    std::string key, timetable;
+    if (probe)
+        probe->GetStageKey(key);
+    if (!probe || (!ReadFile(ReplayDir + base + "_enc.txt", timetable) &&
+                      !ReadFile(GameDir + "/data/enc_" + key + ".txt", timetable))) {
+        state.SkipWithError("no stage or timetable for the recording");
+        return;
+    }
+
+    THarness harness(key, timetable, GameDir);
+    std::error_code ignored;
+    for (const char* language : {"Japanese", "German", "Chinese"})
+        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
+            harness.Folder + "/data/" + language, ignored);
+    THarnessConfig config;
+    config.StageNo = stageNo;
+    config.Frames = RecordedFrames(list);
+    config.Difficulty = header.Difficulty;
+    config.Players = header.Players;
+    config.Characters[0] = header.Characters & 15;
+    config.Characters[1] = header.Characters >> 4;
+    config.Playback = true;
+    config.RealCharacters = true;
+
+    int64_t frames = 0;
+    for (auto _ : state) {
+        harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
+        std::unique_ptr<TSStageBase> stage(MakeStage(stageNo));
+        if (!drawn)
+            harness.World->FrameSkip = 2;
+        harness.Run(config, stage.get(), TInputScript(), [&](int32_t, int32_t, TSStageBase&) {
+            frames++;
+            // A frame whose drawing is skipped still runs every rule.
+            if (!drawn)
+                GameObj->FrameSkip = 2;
+        });
+    }
+    state.SetItemsProcessed(frames);
+}
+
+// One benchmark of each kind per recording.
+const bool Registered = [] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ReplayDir, error)) {
+        if (entry.path().extension() != ".lvr")
+            continue;
+        const std::string base = entry.path().stem().string();
+        benchmark::RegisterBenchmark(("Drawn/" + base).c_str(),
+            [base](benchmark::State& state) { PlayRecording(state, base, true); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Skipped/" + base).c_str(),
+            [base](benchmark::State& state) { PlayRecording(state, base, false); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
