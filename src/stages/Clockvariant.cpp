@@ -102,6 +102,23 @@ void TEnClock::VariantMotion()
     }
 }
 
+void TEnClock::GlideTo(const TSpriteData& face, int32_t x, int32_t y)
+{
+    MoveMode = Glide;
+    GlideTime = 0;
+    StartX = face.X;
+    StartY = face.Y;
+    EndX = x;
+    EndY = y;
+}
+
+void TEnClock::HandsApart(int32_t spread, float speed)
+{
+    HandTarget[0] = {0, -spread};
+    HandTarget[1] = {0, spread};
+    HandSpeed = speed;
+}
+
 void TEnClock::FightVariant()
 {
     TSpriteData* face = Face();
@@ -158,18 +175,11 @@ void TEnClock::Dashes()
     if (!face)
         return;
     if (pt == 0) {
-        MoveMode = Glide;
-        GlideTime = 0;
-        StartX = face->X;
-        StartY = face->Y;
         const int32_t ux = Sign(q ? WrapSub(face->X, q->X) : 0, true);
-        EndX = ux * 224 + CenterX;
-        EndY = StartY;
+        GlideTo(*face, ux * 224 + CenterX, face->Y);
         WorkA = 2;
         SubTime = 0;
-        HandTarget[0] = {0, 0};
-        HandTarget[1] = {0, 0};
-        HandSpeed = 5.0f;
+        HandsApart(0, 5.0f);
     } else if (GlideTime == 0) {
         MoveMode = 0;
         SubTime++;
@@ -248,16 +258,9 @@ void TEnClock::SweepingBeam()
     if (!face)
         return;
     if (pt == 0) {
-        MoveMode = Glide;
-        GlideTime = 0;
-        StartX = face->X;
-        StartY = face->Y;
-        EndX = CenterX;
-        EndY = CenterY;
+        GlideTo(*face, CenterX, CenterY);
         WorkB = GameRandom() % 10;
-        HandTarget[0] = {0, 0};
-        HandTarget[1] = {0, 0};
-        HandSpeed = 5.0f;
+        HandsApart(0, 5.0f);
     } else if (GlideTime == 0) {
         MoveMode = 0;
         if (WorkA == 0) {
@@ -308,9 +311,7 @@ void TEnClock::Orbit()
         EndX = CenterX;
         EndY = uy * 120 + CenterY;
         MotionCounter = 0;
-        HandTarget[0] = {0, -100 * Px};
-        HandTarget[1] = {0, 100 * Px};
-        HandSpeed = 4.0f;
+        HandsApart(100 * Px, 4.0f);
         SubTime = 0;
     } else if (EndX != 0) {
         bool arrived = false;
@@ -371,13 +372,8 @@ void TEnClock::HandBeams()
     if (!face)
         return;
     if (pt == 0) {
-        MoveMode = Glide;
-        GlideTime = 0;
-        StartX = face->X;
-        StartY = face->Y;
         const int32_t ux = Sign(q ? WrapSub(face->X, q->X) : 0, true);
-        EndX = ux * 180 + CenterX;
-        EndY = CenterY;
+        GlideTo(*face, ux * 180 + CenterX, CenterY);
         WorkB = ux / 128;
     } else if (GlideTime == 0) {
         MoveMode = 0;
@@ -470,16 +466,10 @@ void TEnClock::Crossing()
     if (!face)
         return;
     if (pt == 0) {
-        MoveMode = Glide;
-        GlideTime = 0;
-        StartX = face->X;
-        StartY = face->Y;
-        EndX = Sign(WrapSub(face->X, CenterX), true) * 200 + CenterX;
-        EndY = Sign(WrapSub(CenterY, face->Y), true) * 150 + CenterY;
+        GlideTo(*face, Sign(WrapSub(face->X, CenterX), true) * 200 + CenterX,
+            Sign(WrapSub(CenterY, face->Y), true) * 150 + CenterY);
         SubTime = 0;
-        HandTarget[0] = {0, 0};
-        HandTarget[1] = {0, 0};
-        HandSpeed = 4.0f;
+        HandsApart(0, 4.0f);
         return;
     }
     if (GlideTime != 0)
@@ -526,19 +516,12 @@ void TEnClock::FinalCircle()
     TSpriteData* hand0 = Hand(0);
     const int32_t length = KindLength[FinalPhase];
     if (pt == 0) {
-        MoveMode = Glide;
-        GlideTime = 0;
-        StartX = face->X;
-        StartY = face->Y;
         const int32_t ux = Sign(q ? WrapSub(face->X, q->X) : 0, true);
-        EndX = ux * 150 + CenterX;
-        EndY = CenterY;
+        GlideTo(*face, ux * 150 + CenterX, CenterY);
         MotionCounter = ux < 0 ? 1500 : 0;
         if (hand0)
             hand0->Work3 = 0;
-        HandTarget[0] = {0, -100 * Px};
-        HandTarget[1] = {0, 100 * Px};
-        HandSpeed = 4.0f;
+        HandsApart(100 * Px, 4.0f);
     } else if (GlideTime == 0) {
         MoveMode = Circle;
         StartX = face->Hp < MaxHp * 0.1 ? 5 : 2;

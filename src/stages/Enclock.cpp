@@ -117,32 +117,21 @@ void TEnClock::Init()
     EndX = 0;
     EndY = 0;
     DamageCarry = 0;
-    HandTarget[0] = {0, 0};
-    HandTarget[1] = {0, 0};
-    HandSpeed = 0.0f;
+    HandsApart(0, 0.0f);
 
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
     TplBody.DrawMode = Hidden;
     TplBody.Param = 0;
-    TplBody.HitLeft = -FaceRadius;
-    TplBody.HitTop = -FaceRadius;
-    TplBody.HitRight = FaceRadius;
-    TplBody.HitBottom = FaceRadius;
+    SetHitBox(TplBody, -FaceRadius, -FaceRadius, FaceRadius, FaceRadius);
     TplBody.Hp = ScriptChar == 0 ? FaceHpEasier : FaceHp;
 
     TplHand.DrawMode = Hidden;
-    TplHand.HitLeft = -15 * Px;
-    TplHand.HitTop = -15 * Px;
-    TplHand.HitRight = 14 * Px;
-    TplHand.HitBottom = 14 * Px;
+    SetHitBox(TplHand, -15, -15, 14, 14, Px);
     TplHand.Hp = 100000;
 
     TplOrb.Behavior = OrbBehavior;
     TplOrb.Type = 0x8002;
-    TplOrb.HitLeft = -20 * Px;
-    TplOrb.HitTop = -18 * Px;
-    TplOrb.HitRight = 18 * Px;
-    TplOrb.HitBottom = 17 * Px;
+    SetHitBox(TplOrb, -20, -18, 18, 17, Px);
     TplOrb.Hp = 300;
 
     TplLaser.Behavior = LaserBehavior;

@@ -84,6 +84,10 @@ private:
     void MainKind8();
     void MainKind9();
     void VariantMotion();
+    // The eased glide of the second script from where the face stands to (x, y).
+    void GlideTo(const TSpriteData& face, int32_t x, int32_t y);
+    // Both hands on the face's vertical, spread apart above and below, 1/128 px.
+    void HandsApart(int32_t spread, float speed);
     void VariantKind(int32_t kind);
     void Dashes();
     void SweepingBeam();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Clockparts.h"
 #include "Gameobj.h"
 #include "Globals.h"
 #include "Mymath.h"
@@ -9,17 +10,12 @@
 #include "Sharedsprites.h"
 #include "Tsstage3.h"
 
+using namespace ClockParts;
+
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t BulletGroup = 25;
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
 const int32_t OrbScore = 10;
 
-const int32_t CenterX = 256 * Px;
-const int32_t CenterY = 192 * Px;
 const double DriftAccel = 0.05;
 const double FlySpeed = 2.5;
 const int32_t GrowStep = 6;
@@ -42,32 +38,13 @@ const int32_t RingCount = 12;
 const double RingSpeed = 3.0;
 const double ReturnSpeed = 1.6;
 
-const uint8_t Hidden = 1;
-const uint8_t Plain = 2;
-const uint8_t Scaled = 4;
 const uint8_t PolyLineMode = 11;
-const int32_t Harmless = 0x8000;
 const int32_t Harmful = 0x8010;
 const uint32_t FlickerColor = 0xFFFFFFFF;
 const int32_t OpenFrames = 30;
 const int32_t CloseFrames = 20;
 const int32_t BeamLength = 640;
 const int32_t GrowPerFrame = 2;
-
-void Fire(const TSpriteData& source, int32_t x, int32_t y, float angle, double speed)
-{
-    int32_t i = GameObj->CreateSprite(&source, BulletGroup, x, y);
-    if (i <= 0)
-        return;
-    GameObj->Sprites[i].VX = Trunc32(std::cos(double(angle)) * speed * Px);
-    GameObj->Sprites[i].VY = Trunc32(std::sin(double(angle)) * speed * Px);
-}
-
-// The record of index, null for none; a beam's parent field may hold anything.
-TSpriteData* Parent(int32_t index)
-{
-    return index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
-}
 
 int32_t Clamp32(int64_t v)
 {
@@ -113,12 +90,12 @@ void FireFan(TSpriteData& s)
     if (t % VolleyGap != 0 || t % FanPeriod >= FanFrames)
         return;
     PlaySound(ShotSound);
-    const TSpriteData* target = Parent(TPlayerBase::TargetSprite());
+    const TSpriteData* target = Rec(TPlayerBase::TargetSprite());
     if (t % FanPeriod == 0 && target)
-        s.Work4 = Trunc32(float(Atan2(double(target->Y) - s.Y, double(target->X) - s.X)) * Px);
+        s.Work4 = Trunc32(Aim(s.X, s.Y, target->X, target->Y) * Px);
     for (int32_t j = 0; j < 3; j++) {
         float a = float(s.Work4) / Px - float(Pi / 12) + float(j) * float(Pi / 12);
-        Fire(TplShotC, s.X, s.Y, a, FanSpeed);
+        Shoot(TplShotC, BulletGroup, s.X, s.Y, a, FanSpeed);
     }
 }
 
@@ -129,7 +106,7 @@ void Bounce(TSpriteData& s)
         if (s.VX == 0 && s.Work4 == RingAt) {
             PlaySound(ShotSound);
             for (int32_t k = 0; k < RingCount; k++)
-                Fire(TplShotA, s.X, s.Y, float(2 * Pi * k / RingCount), RingSpeed);
+                Shoot(TplShotA, BulletGroup, s.X, s.Y, float(2 * Pi * k / RingCount), RingSpeed);
         }
         if (s.Work4 == TurnAt) {
             TMyPoint u = MyMath.Normalize(WrapSub(CenterX, s.X), 0);
@@ -148,7 +125,7 @@ void Bounce(TSpriteData& s)
 
 void TEnGlimsora3::Move(int32_t index)
 {
-    TSpriteData* s = Parent(index);
+    TSpriteData* s = Rec(index);
     if (!s)
         return;
     s->Frame = (s->Age >> 3) & 7;
@@ -165,7 +142,7 @@ void TEnGlimsora3::Move(int32_t index)
 
 void TEnGlimsora3::Die(int32_t index)
 {
-    const TSpriteData* s = Parent(index);
+    const TSpriteData* s = Rec(index);
     if (!s)
         return;
     if (s->Work1 == OrbPlain)
@@ -180,10 +157,10 @@ void TEnGlimsora3::Die(int32_t index)
 
 void TSprClockLaser::Move(int32_t index)
 {
-    TSpriteData* s = Parent(index);
+    TSpriteData* s = Rec(index);
     if (!s)
         return;
-    const TSpriteData* p = Parent(s->Work3);
+    const TSpriteData* p = Rec(s->Work3);
     if (!p) {
         GameObj->ReleaseSprite(index);
         return;

@@ -110,22 +110,13 @@ void TEnemyBossBubble::Init()
 
     TplBody = TSpriteData();
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
-    TplBody.HitLeft = -BodyHalf;
-    TplBody.HitTop = -BodyHalf;
-    TplBody.HitRight = BodyHalf;
-    TplBody.HitBottom = BodyHalf;
+    SetHitBox(TplBody, -BodyHalf, -BodyHalf, BodyHalf, BodyHalf);
     TplBody.Hp = BodyHp;
     TplBody.Type = 0;
 
-    const int32_t image = TplBubble.Image;
-    TplBubble = TSpriteData();
-    TplBubble.Image = image;
-    TplBubble.Behavior = BubbleBehavior;
+    ResetTemplate(TplBubble, BubbleBehavior);
     TplBubble.DrawMode = Scaled;
-    TplBubble.HitLeft = BubbleLeft;
-    TplBubble.HitTop = BubbleLeft;
-    TplBubble.HitRight = BubbleRight;
-    TplBubble.HitBottom = BubbleRight;
+    SetHitBox(TplBubble, BubbleLeft, BubbleLeft, BubbleRight, BubbleRight);
     TplBubble.Hp = BubbleHp;
 }
 

@@ -96,10 +96,7 @@ void TEnemyGrumb::Init()
     ShotCount = 0;
     // Type stays 0: the body is neither shot nor touched before the fight.
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
-    TplBody.HitLeft = -24 * Px;
-    TplBody.HitTop = -20 * Px;
-    TplBody.HitRight = 23 * Px;
-    TplBody.HitBottom = 19 * Px;
+    SetHitBox(TplBody, -24, -20, 23, 19, Px);
     TplBody.Hp = BodyHp;
 }
 

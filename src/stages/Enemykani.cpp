@@ -96,25 +96,12 @@ TSpriteData* Part(int32_t index)
     return index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
 }
 
-// A shift right by 7 that floors without shifting a negative value.
-int32_t Pixels(int32_t v)
-{
-    const int64_t w = v;
-    return int32_t(w >= 0 ? w / 128 : -((-w + 127) / 128));
-}
-
 void Fill(TSpriteData& t, TSpriteBase* behavior, int32_t type, int32_t left, int32_t top, int32_t right,
     int32_t bottom)
 {
-    const int32_t image = t.Image;
-    t = TSpriteData();
-    t.Image = image;
-    t.Behavior = behavior;
+    ResetTemplate(t, behavior);
     t.Type = type;
-    t.HitLeft = left * Px;
-    t.HitTop = top * Px;
-    t.HitRight = right * Px;
-    t.HitBottom = bottom * Px;
+    SetHitBox(t, left, top, right, bottom, Px);
 }
 
 }  // namespace
@@ -263,10 +250,10 @@ void TEnemyKani::PlaceParts(const TSpriteData& body)
         TSpriteData* leg = Part(Legs[i]);
         if (!leg)
             continue;
-        const int32_t x0 = WrapAdd(Pixels(body.X), LegStart[i][0]);
-        const int32_t y0 = WrapAdd(Pixels(body.Y), LegStart[i][1]);
+        const int32_t x0 = WrapAdd(FloorShift(body.X, 7), LegStart[i][0]);
+        const int32_t y0 = WrapAdd(FloorShift(body.Y, 7), LegStart[i][1]);
         GameObj->SetPolyLinePoint(leg->Image, 0, x0, y0);
-        GameObj->SetPolyLinePoint(leg->Image, 1, Pixels(limbX), WrapAdd(Pixels(limbY), LegEnd[i]));
+        GameObj->SetPolyLinePoint(leg->Image, 1, FloorShift(limbX, 7), WrapAdd(FloorShift(limbY, 7), LegEnd[i]));
         // The beam test measures from the leg's start.
         leg->X = WrapMul(x0, Px);
         leg->Y = WrapMul(y0, Px);

@@ -83,25 +83,11 @@ TSpriteData* Named(int32_t index)
     return index > 0 ? Record(index) : nullptr;
 }
 
-// Floors, as the game's arithmetic shift did; the polylines are drawn in whole pixels.
-int32_t Pixels(int32_t v)
-{
-    return v >= 0 ? v / Px : -int32_t((-int64_t(v) + Px - 1) / Px);
-}
-
 // A bullet from shape at (x, y); the record or null when its group is full.
 TSpriteData* Shot(const TSpriteData& shape, int32_t x, int32_t y)
 {
     const int32_t i = GameObj->CreateSprite(&shape, BulletGroup, x, y);
     return i > 0 ? &GameObj->Sprites[i] : nullptr;
-}
-
-void SetBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
 }
 
 bool LinkAlive(const TSpriteData& body)
@@ -170,8 +156,8 @@ void TEnMouse::Move(int32_t index)
         PlaySound(BeamSound);
         GameObj->CreateSprite(&TplLaser, EnemyGroup, s.X, s.Y);
         // Every beam shares the one polyline: a new beam moves the one before.
-        const int32_t x = Pixels(s.X);
-        const int32_t y = Pixels(s.Y);
+        const int32_t x = FloorShift(s.X, 7);
+        const int32_t y = FloorShift(s.Y, 7);
         GameObj->SetPolyLinePoint(TplLaser.Image, 0, x, y);
         GameObj->SetPolyLinePoint(TplLaser.Image, 1, x - BeamReach, y);
         if (TplLaser.Image >= 0 && TplLaser.Image < int32_t(GameObj->PolyLines.size()))
@@ -255,19 +241,19 @@ void TEnemyNovaTerm::Init()
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
     TplBody.DrawMode = 2;
     TplBody.Type = 0;
-    SetBox(TplBody, -8960, -8960, 8960, 8960);
+    SetHitBox(TplBody, -8960, -8960, 8960, 8960);
     TplBody.Hp = BodyHp;
 
     TplArm.Behavior = nullptr;
     TplArm.DrawMode = 11;
     TplArm.Type = 0;
-    SetBox(TplArm, 0, 0, 0, 0);
+    SetHitBox(TplArm, 0, 0, 0, 0);
     TplArm.Hp = 1;
 
     TplMouse.Behavior = Mouse;
     TplMouse.DrawMode = 2;
     TplMouse.Type = 0;
-    SetBox(TplMouse, -2560, -1920, 2432, 1792);
+    SetHitBox(TplMouse, -2560, -1920, 2432, 1792);
     TplMouse.Hp = MouseHp;
 
     TplScreen.Behavior = nullptr;
@@ -397,12 +383,12 @@ void TEnemyNovaTerm::MoveArm(TSpriteData& body)
             l.Work2 = WrapAdd(l.Work2, 1023 - c);
         l.Work2 &= 1023;
 
-        GameObj->SetPolyLinePoint(l.Image, 0, Pixels(l.X), Pixels(l.Y));
+        GameObj->SetPolyLinePoint(l.Image, 0, FloorShift(l.X, 7), FloorShift(l.Y, 7));
         // The angle in single precision, its cosine in double: replays depend on both.
         const float a = float(l.Work2) * TwoPi / 1024.0f;
         const int32_t ex = WrapAdd(l.X, Trunc32(std::cos(double(a)) * LinkLength));
         const int32_t ey = WrapAdd(l.Y, Trunc32(std::sin(double(a)) * LinkLength));
-        GameObj->SetPolyLinePoint(l.Image, 1, Pixels(ex), Pixels(ey));
+        GameObj->SetPolyLinePoint(l.Image, 1, FloorShift(ex, 7), FloorShift(ey, 7));
 
         const int32_t ni = l.Work3;
         TSpriteData* next = Named(ni);
@@ -664,10 +650,8 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
         box.X = px;
         box.Y = py;
         const int32_t l = box.Work1 == 0 ? WrapMul(box.Age, 6) : 0;
-        box.HitLeft = WrapMul(-(58 + 2 * l), Px);
-        box.HitTop = WrapMul(-(27 + l), Px);
-        box.HitRight = WrapMul(58 + 2 * l, Px);
-        box.HitBottom = WrapMul(26 + l, Px);
+        SetHitBox(box, WrapMul(-(58 + 2 * l), Px), WrapMul(-(27 + l), Px), WrapMul(58 + 2 * l, Px),
+            WrapMul(26 + l, Px));
         box.Param -= 5;
         if (box.Param <= 0) {
             box.DrawMode = 1;

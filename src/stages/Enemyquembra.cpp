@@ -39,20 +39,6 @@ const TRect ReachBox = {-8960, -2560, 3840, 5760};
 const TMyPoint Waypoints[5] = {{350, 334}, {380, 192}, {350, 50}, {256, 192}, {40, 192}};
 const int32_t Duration[8] = {210, 128, 280, 250, 120, 250, 250, 30};
 
-void SetTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t type, int32_t left,
-    int32_t top, int32_t right, int32_t bottom, int32_t hp)
-{
-    t = TSpriteData();
-    t.Behavior = behavior;
-    t.DrawMode = mode;
-    t.Type = type;
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
-    t.Hp = hp;
-}
-
 TSpriteData* Burst(int32_t x, int32_t y)
 {
     const int32_t s = GameObj->CreateSprite(&TplShotExp, 25, x, y);
@@ -85,10 +71,10 @@ void TEnemyQuembra::Init()
     MoveMode = 0;
     MoveTime = 0;
     CpuSprite = 0;
-    SetTemplate(TplBody, static_cast<TEnemyBase*>(this), 1, 0, -1280, -16640, 1280, 16512, BodyHp);
+    FillTemplate(TplBody, static_cast<TEnemyBase*>(this), 1, 0, -1280, -16640, 1280, 16512, BodyHp);
     TplBody.Param = 0;
-    SetTemplate(TplCpu, nullptr, 2, 0, 0, 0, 0, 0, 0);
-    SetTemplate(TplOrb, OrbBehavior, 2, 0x8002, -2560, -2304, 2304, 2176, OrbHp);
+    FillTemplate(TplCpu, nullptr, 2, 0, 0, 0, 0, 0, 0);
+    FillTemplate(TplOrb, OrbBehavior, 2, 0x8002, -2560, -2304, 2304, 2176, OrbHp);
 }
 
 void TEnemyQuembra::LoadGraphics()

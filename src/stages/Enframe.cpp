@@ -70,20 +70,6 @@ float Aim(int64_t x, int64_t y, int64_t tx, int64_t ty)
     return float(Atan2(double(ty - y), double(tx - x)));
 }
 
-void SetTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t type, int32_t left,
-    int32_t top, int32_t right, int32_t bottom, int32_t hp)
-{
-    t = TSpriteData();
-    t.Behavior = behavior;
-    t.DrawMode = mode;
-    t.Type = type;
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
-    t.Hp = hp;
-}
-
 } // namespace
 
 TEnFrame::TEnFrame() : BeadBehavior(new TSprEnBead), CoreBehavior(new TEnBeadCore)
@@ -124,9 +110,9 @@ void TEnFrame::Init()
     }
     const int32_t bead = TplBead.Image;
     const int32_t core = TplCore.Image;
-    SetTemplate(TplBead, BeadBehavior, 2, Hittable, -1280, -1280, 1152, 1152, BeadHp);
-    SetTemplate(TplBody, static_cast<TEnemyBase*>(this), 4, 0, -2560, -2560, 2432, 2432, BodyHp);
-    SetTemplate(TplCore, CoreBehavior, 4, 0, -2048, -2048, 1920, 1920, CoreHp);
+    FillTemplate(TplBead, BeadBehavior, 2, Hittable, -1280, -1280, 1152, 1152, BeadHp);
+    FillTemplate(TplBody, static_cast<TEnemyBase*>(this), 4, 0, -2560, -2560, 2432, 2432, BodyHp);
+    FillTemplate(TplCore, CoreBehavior, 4, 0, -2048, -2048, 1920, 1920, CoreHp);
     TplBead.Image = bead;
     TplCore.Image = core;
     CoreBehavior->Owner = this;

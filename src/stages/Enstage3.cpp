@@ -73,6 +73,17 @@ int32_t DirectionFrame(double angle)
     return Trunc32(angle / TwoPi * 32) & 31;
 }
 
+void FillTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t type, int32_t left, int32_t top,
+    int32_t right, int32_t bottom, int32_t hp)
+{
+    t = TSpriteData();
+    t.Behavior = behavior;
+    t.DrawMode = mode;
+    t.Type = type;
+    SetHitBox(t, left, top, right, bottom);
+    t.Hp = hp;
+}
+
 void TEnBadcard3::Move(int32_t index)
 {
     TSpriteData* self = Record(index);

@@ -65,3 +65,6 @@ public:
 TSpriteData* FireBullet(const TSpriteData& shape, int32_t x, int32_t y, float angle, double speed);
 // The picture of a bullet of the 32 directions along angle.
 int32_t DirectionFrame(double angle);
+// A template from the default record, its image too, with these fields.
+void FillTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t type, int32_t left, int32_t top,
+    int32_t right, int32_t bottom, int32_t hp);

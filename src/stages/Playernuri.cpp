@@ -190,10 +190,7 @@ void TPlayerNuriC::OnSpawned()
     Template22.Behavior = AngelBow;
     Template22.DrawMode = PolyLineMode;
     Template22.HitMask = Targetable;
-    Template22.HitLeft = -128;
-    Template22.HitTop = -128;
-    Template22.HitRight = 128;
-    Template22.HitBottom = 128;
+    SetHitBox(Template22, -128, -128, 128, 128);
 
     for (int32_t i = 0; i < BowPieces; i++) {
         BowSprite[i] = GameObj->CreateSprite(&Template20, PartGroup, 0, 0);

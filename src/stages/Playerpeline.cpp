@@ -88,19 +88,6 @@ int32_t First(int32_t group)
     return GameObj->FirstSlot[group];
 }
 
-void SetBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
-}
-
-int32_t Pixels(int32_t v)
-{
-    return v >= 0 ? v / Px : -((-int64_t(v) + Px - 1) / Px);
-}
-
 }  // namespace
 
 void TPSRing::Move(int32_t index)
@@ -134,7 +121,7 @@ void TPSRing::Move(int32_t index)
 
     const double x = r.Hp / double(RingHp);
     r.Param = Trunc32(x * 128);
-    SetBox(r, -1536, WrapMul(Trunc32(x * -48), Px), 1408, WrapMul(Trunc32(x * 47), Px));
+    SetHitBox(r, -1536, WrapMul(Trunc32(x * -48), Px), 1408, WrapMul(Trunc32(x * 47), Px));
 }
 
 TPlayerPeline::TPlayerPeline()
@@ -198,14 +185,14 @@ void TPlayerPeline::OnSpawned()
     ring.DrawMode = Scaled;
     ring.Param = 128;
     ring.HitMask = 0x102;
-    SetBox(ring, -1536, -6144, 1408, 6016);
+    SetHitBox(ring, -1536, -6144, 1408, 6016);
     ring.VX = RingSpeed;
     ring.Hp = RingHp;
 
     TSpriteData& aura = Template21;
     aura.DrawMode = Hidden;
     aura.HitMask = 0x16;
-    SetBox(aura, -3072, -4096, 3072, 3968);
+    SetHitBox(aura, -3072, -4096, 3072, 3968);
     AuraSprite = GameObj->CreateSprite(&aura, AuraGroup, 0, 0);
 
     BurstRingSprite = GameObj->CreateSprite(&Template22, BurstRingGroup, 0, 0);
@@ -272,7 +259,7 @@ void TPlayerPeline::Guard()
     burstRing.X = body.X;
     burstRing.Y = body.Y;
 
-    SetBox(At(GuardBarSprite), 0, -GaugeHalfHeight, WrapMul(GuardGauge >> 6, Px), GaugeHalfHeight);
+    SetHitBox(At(GuardBarSprite), 0, -GaugeHalfHeight, WrapMul(GuardGauge >> 6, Px), GaugeHalfHeight);
 
     const int32_t end = First(GuardEndGroup);
     int32_t w = State == PlayState ? GameObj->FindHitInRange(First(GuardFirstGroup), end, AuraSprite) : 0;
@@ -350,8 +337,8 @@ void TPlayerPeline::RunBurst()
             burstRing.DrawMode = Hidden;
         } else {
             const double radius = Trunc32(k / double(RingGrowFrames) * RingRadius);
-            const int32_t cx = Pixels(burstRing.X);
-            const int32_t cy = Pixels(burstRing.Y);
+            const int32_t cx = FloorShift(burstRing.X, 7);
+            const int32_t cy = FloorShift(burstRing.Y, 7);
             for (int32_t i = 0; i < RingPoints; i++) {
                 const double angle = i * 2 * Pi / RingSides;
                 GameObj->SetPolyLinePoint(burstRing.Image, i, WrapAdd(cx, Trunc32(std::cos(angle) * radius)),

@@ -154,10 +154,7 @@ void TPlayerTavine::OnSpawned()
     TSpriteData& t = Template20;
     t.Behavior = Hunter;
     t.HitMask = 0x182;
-    t.HitLeft = -1280;
-    t.HitTop = -1280;
-    t.HitRight = 1152;
-    t.HitBottom = 1152;
+    SetHitBox(t, -1280, -1280, 1152, 1152);
     t.VX = HunterSpeed;
     t.VY = HunterSpeed;
     t.Hp = HunterHp;

@@ -45,10 +45,7 @@ void SetEnemy(TSpriteData& t, TSpriteBase* behavior, int32_t left, int32_t top, 
 {
     t.Behavior = behavior;
     t.Type = 2;
-    t.HitLeft = left * Px;
-    t.HitTop = top * Px;
-    t.HitRight = right * Px;
-    t.HitBottom = bottom * Px;
+    SetHitBox(t, left, top, right, bottom, Px);
     t.Hp = hp;
 }
 

@@ -48,10 +48,7 @@ void SetTemplate(TSpriteData& t, TSpriteBase* behavior, int32_t type, int32_t le
 {
     t.Behavior = behavior;
     t.Type = type;
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
+    SetHitBox(t, left, top, right, bottom);
     t.Hp = hp;
 }
 
@@ -61,11 +58,6 @@ bool LockSlot(int32_t id, TSurfaceDesc& desc)
     if (!DDraw || id < 0 || id >= SlotCapacity || !DDraw->Slots[id])
         return false;
     return DDraw->Lock(DDraw->Slots[id], desc);
-}
-
-int32_t Texels(int32_t v)
-{
-    return v >= 0 ? v / 128 : -int32_t((-int64_t(v) + 127) / 128);
 }
 
 } // namespace
@@ -89,7 +81,7 @@ void RenderFloor(const TSurfaceDesc& source, const TSurfaceDesc& dest, int32_t o
     const int32_t v = half + 1;
     const int32_t ratio = source.Height / h;
     const int32_t bytes = int32_t((bits + 7) / 8);
-    const int32_t shift = Texels(offset);
+    const int32_t shift = FloorShift(offset, 7);
     uint8_t* row = dest.Bits;
     for (int32_t r = 0; r < h; r++, row += dest.Pitch) {
         const uint8_t* texels = source.Bits + size_t(r) * size_t(ratio) * size_t(source.Pitch);
@@ -175,16 +167,7 @@ void TSStage2::InitStageSprites()
     GameObj->ScrollX = -256;
     GameObj->ScrollY = 0;
 
-    TplFloor.DrawMode = 4;
-    int32_t ratio = 0;
-    if (DDraw) {
-        const int32_t floorRows = DDraw->SlotHeight(TplFloor.Image);
-        if (floorRows > 0)
-            ratio = DDraw->SlotHeight(TplBackground.Image) / floorRows;
-    }
-    TplFloor.Param = ratio * 128;
-    if (GameObj->BG == 2)
-        GameObj->CreateSprite(&TplFloor, 0, 256 * Px, 192 * Px);
+    ShowSoftwareLayer(TplFloor, TplBackground.Image);
 
     TplFloat.Behavior = Cloud;
     TplFloat.DrawMode = 4;
@@ -293,17 +276,43 @@ void TSStage2::UpdateBackground()
     }
 
     TSurfaceDesc source;
-    if (!LockSlot(TplBackground.Image, source))
-        return;
     TSurfaceDesc dest;
-    if (!LockSlot(TplFloor.Image, dest)) {
-        DDraw->Slots[TplBackground.Image]->Unlock();
+    if (!LockSlots(TplBackground.Image, source, TplFloor.Image, dest))
         return;
-    }
     FloorOffset = WrapSub(FloorOffset, FloorShift(GameObj->ScrollX, 1));
     RenderFloor(source, dest, FloorOffset);
-    DDraw->Slots[TplFloor.Image]->Unlock();
-    DDraw->Slots[TplBackground.Image]->Unlock();
+    UnlockSlots(TplBackground.Image, TplFloor.Image);
+}
+
+bool LockSlots(int32_t sourceId, TSurfaceDesc& source, int32_t destId, TSurfaceDesc& dest)
+{
+    if (!LockSlot(sourceId, source))
+        return false;
+    if (!LockSlot(destId, dest)) {
+        DDraw->Slots[sourceId]->Unlock();
+        return false;
+    }
+    return true;
+}
+
+void UnlockSlots(int32_t sourceId, int32_t destId)
+{
+    DDraw->Slots[destId]->Unlock();
+    DDraw->Slots[sourceId]->Unlock();
+}
+
+void ShowSoftwareLayer(TSpriteData& layer, int32_t pictureId)
+{
+    layer.DrawMode = 4;
+    int32_t ratio = 0;
+    if (DDraw) {
+        const int32_t rows = DDraw->SlotHeight(layer.Image);
+        if (rows > 0)
+            ratio = DDraw->SlotHeight(pictureId) / rows;
+    }
+    layer.Param = ratio * 128;
+    if (GameObj->BG == 2)
+        GameObj->CreateSprite(&layer, 0, 256 * Px, 192 * Px);
 }
 
 TScene* MakeStage2()

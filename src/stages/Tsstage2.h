@@ -47,4 +47,11 @@ public:
 // narrower than the 512-texel texture or of another depth leaves dest as it was.
 void RenderFloor(const TSurfaceDesc& source, const TSurfaceDesc& dest, int32_t offset);
 
+// The software passes of stages 4 to 6 draw a slot's picture into a small slot's surface.
+// Both locked, or false with neither locked when either id holds no surface.
+bool LockSlots(int32_t sourceId, TSurfaceDesc& source, int32_t destId, TSurfaceDesc& dest);
+void UnlockSlots(int32_t sourceId, int32_t destId);
+// The small surface's sprite, stretched to the picture's height; shown only at full detail.
+void ShowSoftwareLayer(TSpriteData& layer, int32_t pictureId);
+
 TScene* MakeStage2();

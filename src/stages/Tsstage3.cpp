@@ -13,6 +13,7 @@
 #include "Mymath.h"
 #include "Playerbase.h"
 #include "Sharedsprites.h"
+#include "Tsstage2.h"
 
 TSpriteData TplShotC;
 
@@ -54,19 +55,8 @@ void SetTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t ty
     t.Behavior = behavior;
     t.DrawMode = mode;
     t.Type = type;
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
+    SetHitBox(t, left, top, right, bottom);
     t.Hp = hp;
-}
-
-// A slot's surface locked; false, locking nothing, for an id that holds none.
-bool LockSlot(int32_t id, TSurfaceDesc& desc)
-{
-    if (!DDraw || id < 0 || id >= SlotCapacity || !DDraw->Slots[id])
-        return false;
-    return DDraw->Lock(DDraw->Slots[id], desc);
 }
 
 } // namespace
@@ -159,16 +149,7 @@ void TSStage3::InitStageSprites()
     GameObj->ScrollX = -256;
     GameObj->ScrollY = 0;
 
-    TplTunnel.DrawMode = 4;
-    int32_t ratio = 0;
-    if (DDraw) {
-        const int32_t tunnelRows = DDraw->SlotHeight(TplTunnel.Image);
-        if (tunnelRows > 0)
-            ratio = DDraw->SlotHeight(TplBackground.Image) / tunnelRows;
-    }
-    TplTunnel.Param = ratio * 128;
-    if (GameObj->BG == 2)
-        GameObj->CreateSprite(&TplTunnel, 0, 256 * Px, 192 * Px);
+    ShowSoftwareLayer(TplTunnel, TplBackground.Image);
 
     SetTemplate(TplCard, Badcard3, TplCard.DrawMode, 2, -3072, -2560, 2944, 2432, 500);
     SetTemplate(TplGlimsora, Glimsora, 4, 0, -2560, -2304, 2304, 2176, 2300);
@@ -193,10 +174,7 @@ void TSStage3::InitStageSprites()
 
     TplShotC.Behavior = ShotC;
     TplShotC.Type = 0x8008;
-    TplShotC.HitLeft = -640;
-    TplShotC.HitTop = -640;
-    TplShotC.HitRight = 512;
-    TplShotC.HitBottom = 512;
+    SetHitBox(TplShotC, -640, -640, 512, 512);
 }
 
 void TSStage3::ReserveGroups()
@@ -288,13 +266,9 @@ void TSStage3::UpdateBackground()
 void RenderTunnel(int32_t sourceId, int32_t tunnelId, int32_t frame)
 {
     TSurfaceDesc source;
-    if (!LockSlot(sourceId, source))
-        return;
     TSurfaceDesc dest;
-    if (!LockSlot(tunnelId, dest)) {
-        DDraw->Slots[sourceId]->Unlock();
+    if (!LockSlots(sourceId, source, tunnelId, dest))
         return;
-    }
 
     const uint32_t bits = dest.Format.BitCount;
     const int32_t w = dest.Width;
@@ -336,8 +310,7 @@ void RenderTunnel(int32_t sourceId, int32_t tunnelId, int32_t frame)
         }
     }
 
-    DDraw->Slots[tunnelId]->Unlock();
-    DDraw->Slots[sourceId]->Unlock();
+    UnlockSlots(sourceId, tunnelId);
 }
 
 TScene* MakeStage3()

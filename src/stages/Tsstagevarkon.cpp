@@ -66,23 +66,6 @@ void Load(TSpriteData& target, const char* name, uint8_t flags, int32_t count, i
     target.Image = GameObj->LoadImage(name, &info);
 }
 
-// A template as the tables give it: the default record with its image kept.
-void Reset(TSpriteData& t, TSpriteBase* behavior)
-{
-    const int32_t image = t.Image;
-    t = TSpriteData();
-    t.Image = image;
-    t.Behavior = behavior;
-}
-
-void Box(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    t.HitLeft = left * Px;
-    t.HitTop = top * Px;
-    t.HitRight = right * Px;
-    t.HitBottom = bottom * Px;
-}
-
 // The record a field names; 0 names none.
 TSpriteData* Live(int32_t index)
 {
@@ -183,7 +166,7 @@ void TSStageVarkon::InitStageSprites()
     const int32_t bg = GameObj->BG;
 
     // The day picture waits hidden under the night until dawn.
-    Reset(TplBackground, nullptr);
+    ResetTemplate(TplBackground, nullptr);
     TplBackground.DrawMode = Hidden;
     TplBackground.Param = 0;
     BgTile[0] = BgTile[1] = 0;
@@ -195,7 +178,7 @@ void TSStageVarkon::InitStageSprites()
     Moon = 0;
     for (int32_t& star : Stars)
         star = 0;
-    Reset(TplStar, Cloud);
+    ResetTemplate(TplStar, Cloud);
     TplStar.Param = FullParam;
     TplStar.HitBottom = StarRange;
     if (bg > 0) {
@@ -212,46 +195,46 @@ void TSStageVarkon::InitStageSprites()
         }
     }
 
-    Reset(TplMoon, nullptr);
+    ResetTemplate(TplMoon, nullptr);
     TplMoon.Param = FullParam;
     if (bg > 0)
         Moon = GameObj->CreateSprite(&TplMoon, BackgroundGroup, MoonX, MoonY);
 
-    Reset(TplSky, nullptr);
+    ResetTemplate(TplSky, nullptr);
     TplSky.DrawMode = Opaque;
     SkySprite = 0;
     if (bg == 2)
         SkySprite = GameObj->CreateSprite(&TplSky, BackgroundGroup, MiddleX, MiddleY);
 
-    Reset(TplGround, Ground);
+    ResetTemplate(TplGround, Ground);
     TplGround.Type = 0x80;
 
-    Reset(TplCard, Card);
+    ResetTemplate(TplCard, Card);
     TplCard.Type = 2;
-    Box(TplCard, -24, -20, 23, 19);
+    SetHitBox(TplCard, -24, -20, 23, 19, Px);
     TplCard.Hp = 500;
 
-    Reset(TplBell, Bell);
+    ResetTemplate(TplBell, Bell);
     TplBell.Type = 0x8002;
-    Box(TplBell, -24, -20, 23, 19);
+    SetHitBox(TplBell, -24, -20, 23, 19, Px);
     TplBell.Hp = 4000;
     TplBell.VX = -256;
 
-    Reset(TplParfait, Parfait);
+    ResetTemplate(TplParfait, Parfait);
     TplParfait.Type = 0x8002;
-    Box(TplParfait, -8, -25, 7, 24);
+    SetHitBox(TplParfait, -8, -25, 7, 24, Px);
     TplParfait.Hp = 500;
     TplParfait.VX = 512;
     TplParfait.Work1 = 0;
 
-    Reset(TplCan, Can);
+    ResetTemplate(TplCan, Can);
     TplCan.Type = 2;
-    Box(TplCan, -17, -27, 16, 27);
+    SetHitBox(TplCan, -17, -27, 16, 27, Px);
     TplCan.Hp = 1400;
     TplCan.VX = 128;
     TplCan.Work4 = 6;
 
-    Reset(TplShip, Ship);
+    ResetTemplate(TplShip, Ship);
     TplShip.VX = 1022;
 }
 

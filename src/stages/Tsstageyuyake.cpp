@@ -93,23 +93,6 @@ const uint8_t EyesSurprised = 1;
 const uint8_t EyesSmiling = 2;
 const int32_t KestraId = 0;
 
-// A template as the tables give it: the default record with its image kept.
-void Reset(TSpriteData& t, TSpriteBase* behavior)
-{
-    const int32_t image = t.Image;
-    t = TSpriteData();
-    t.Image = image;
-    t.Behavior = behavior;
-}
-
-void SetBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    t.HitLeft = left * Px;
-    t.HitTop = top * Px;
-    t.HitRight = right * Px;
-    t.HitBottom = bottom * Px;
-}
-
 // The mouse picture's mirrored copy faces right, and so must its box.
 void MirrorBox(TSpriteData& s)
 {
@@ -222,9 +205,9 @@ void TSStageYuyake::InitStageSprites()
     GameObj->ScrollY = 0;
     ScrollAngle = float(Atan2(0, -ScrollSpeed));
 
-    Reset(TplBackground, nullptr);
-    Reset(TplRoad, nullptr);
-    Reset(TplTown, nullptr);
+    ResetTemplate(TplBackground, nullptr);
+    ResetTemplate(TplRoad, nullptr);
+    ResetTemplate(TplTown, nullptr);
     const bool full = GameObj->BG == BgFull;
 
     if (full) {
@@ -270,39 +253,39 @@ void TSStageYuyake::InitStageSprites()
                 t->DrawMode = Hidden;
     }
 
-    Reset(TplBlink, BlinkBehavior);
+    ResetTemplate(TplBlink, BlinkBehavior);
     TplBlink.DrawMode = Additive;
-    Reset(TplHelp, nullptr);
+    ResetTemplate(TplHelp, nullptr);
 
     TplCard.Behavior = CardBehavior;
     TplCard.Type = Harmful;
-    SetBox(TplCard, -24, -20, 23, 19);
+    SetHitBox(TplCard, -24, -20, 23, 19, Px);
     TplCard.Hp = 250;
 
-    Reset(TplMouse, MouseBehavior);
+    ResetTemplate(TplMouse, MouseBehavior);
     TplMouse.Type = Harmful;
-    SetBox(TplMouse, -24, -25, 18, 30);
+    SetHitBox(TplMouse, -24, -25, 18, 30, Px);
     TplMouse.VX = -384;
     TplMouse.Hp = 2000;
 
-    Reset(TplMascot, MascotBehavior);
+    ResetTemplate(TplMascot, MascotBehavior);
     TplMascot.Type = Harmful;
-    SetBox(TplMascot, -25, -45, 27, 49);
+    SetHitBox(TplMascot, -25, -45, 27, 49, Px);
     TplMascot.VX = 256;
     TplMascot.VY = 256;
     TplMascot.Hp = 8000;
 
-    Reset(TplBubbleS, BubbleSBehavior);
+    ResetTemplate(TplBubbleS, BubbleSBehavior);
     TplBubbleS.DrawMode = GameObj->BG > 0 ? Scaled : Keyed;
     TplBubbleS.Type = Harmful;
-    SetBox(TplBubbleS, -12, -12, 11, 11);
+    SetHitBox(TplBubbleS, -12, -12, 11, 11, Px);
     TplBubbleS.Hp = 300;
     TplBubbleS.Work1 = 60;
 
-    Reset(TplBubbleM, BubbleMBehavior);
+    ResetTemplate(TplBubbleM, BubbleMBehavior);
     TplBubbleM.DrawMode = Scaled;
     TplBubbleM.Type = Harmful;
-    SetBox(TplBubbleM, -32, -32, 31, 31);
+    SetHitBox(TplBubbleM, -32, -32, 31, 31, Px);
     TplBubbleM.Hp = 2500;
 }
 

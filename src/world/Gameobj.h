@@ -48,6 +48,24 @@ struct TSpriteData {
     int32_t Work4 = 0;       // vertical scale of mode 5
 };
 
+// A hit box in 1/128 px; a table in whole pixels passes its Px as the unit.
+inline void SetHitBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t unit = 1)
+{
+    t.HitLeft = left * unit;
+    t.HitTop = top * unit;
+    t.HitRight = right * unit;
+    t.HitBottom = bottom * unit;
+}
+
+// A template as the tables give it: the default record with its image kept.
+inline void ResetTemplate(TSpriteData& t, TSpriteBase* behavior)
+{
+    const int32_t image = t.Image;
+    t = TSpriteData();
+    t.Image = image;
+    t.Behavior = behavior;
+}
+
 // The world's GDI text style; callers with a style of their own copy a whole one over it.
 struct TTextStyle {
     TTextStyle();

@@ -205,14 +205,6 @@ void CopyKeepingImage(TSpriteData& target, const TSpriteData& source)
     target.Image = image;
 }
 
-void SetBox(TSpriteData& t, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
-}
-
 void SetShot(TSpriteData& t, TSpriteBase* behavior, int32_t vx, int32_t hp)
 {
     t.Behavior = behavior;
@@ -320,7 +312,7 @@ void TPlayerBase::Spawn()
     body.Type = 1;
     body.HitMask = 0x9e;
     body.Param = 256;
-    SetBox(body, -640, -896, 512, 512);
+    SetHitBox(body, -640, -896, 512, 512);
     MainSprite = Create(body, BodyGroup, 0, 0);
 
     PickupBox = Create(body, BodyGroup, 0, 0);
@@ -328,26 +320,26 @@ void TPlayerBase::Spawn()
     pickup.DrawMode = Hidden;
     pickup.Type = 0;
     pickup.HitMask = FindsPickups;
-    SetBox(pickup, -1024, -1536, 896, 1408);
+    SetHitBox(pickup, -1024, -1536, 896, 1408);
 
     BroomGlowSprite = Create(Template[GlowTemplate], PlayerGroup, 0, 0);
     BroomSprite = Create(Template[BroomTemplate], PlayerGroup, 0, 0);
 
     TSpriteData& barrier = Template[BarrierTemplate];
     barrier.HitMask = EnemyBullet;
-    SetBox(barrier, -2816, -2816, 2688, 2688);
+    SetHitBox(barrier, -2816, -2816, 2688, 2688);
     TSpriteData* shots = &Template[ShotTemplate];
     SetShot(shots[0], Shot, 1792, 50);
-    SetBox(shots[0], -768, -768, 640, 640);
+    SetHitBox(shots[0], -768, -768, 640, 640);
     CopyKeepingImage(shots[1], shots[0]);
-    SetBox(shots[1], -1536, -640, 768, 512);
+    SetHitBox(shots[1], -1536, -640, 768, 512);
     shots[1].Hp = 100;
     CopyKeepingImage(shots[2], shots[0]);
-    SetBox(shots[2], -2560, -768, 768, 640);
+    SetHitBox(shots[2], -2560, -768, 768, 640);
     shots[2].Hp = 150;
     TSpriteData& side = Template[SideShotTemplate];
     SetShot(side, Shot, 0, 110);
-    SetBox(side, -768, -768, 640, 640);
+    SetHitBox(side, -768, -768, 640, 640);
     TSpriteData& smoke = Template[SmokeTemplate];
     smoke.Behavior = TplParticleS.Behavior;
     smoke.DrawMode = Translucent;
@@ -394,7 +386,7 @@ void TPlayerBase::Spawn()
     fairy.Type = FairyType;
     fairy.HitMask = FindsPickups;
     fairy.Hp = 50;
-    SetBox(fairy, -2048, -2048, 1920, 1920);
+    SetHitBox(fairy, -2048, -2048, 1920, 1920);
     FairySprite = Create(fairy, BodyGroup, 0, FairyStartY);
 
     // The left whisker pictures follow the right ones.
@@ -875,7 +867,7 @@ void TPlayerBase::UpdateFairy()
             color = 0xffff;
         TSpriteData& bar = At(GaugeBarSprite);
         bar.Work2 = color;
-        SetBox(bar, 0, -896, WrapMul(int32_t(FloorDiv(FairyGauge, 2)), Px), 896);
+        SetHitBox(bar, 0, -896, WrapMul(int32_t(FloorDiv(FairyGauge, 2)), Px), 896);
     }
 
     if (FairyGauge == 0) {

@@ -76,17 +76,11 @@ void Load(TSpriteData& target, const char* name, uint8_t flags, int32_t count, i
 void Fill(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t param, int32_t type,
     int32_t left = 0, int32_t top = 0, int32_t right = 0, int32_t bottom = 0)
 {
-    const int32_t image = t.Image;
-    t = TSpriteData();
-    t.Image = image;
-    t.Behavior = behavior;
+    ResetTemplate(t, behavior);
     t.DrawMode = mode;
     t.Param = param;
     t.Type = type;
-    t.HitLeft = left;
-    t.HitTop = top;
-    t.HitRight = right;
-    t.HitBottom = bottom;
+    SetHitBox(t, left, top, right, bottom);
 }
 
 std::string Format(const char* format, int32_t value)

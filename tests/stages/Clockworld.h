@@ -4,70 +4,40 @@
 #pragma once
 #include "Enclock.h"
 #include "Enclockorb.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
 #include "Tsstage3.h"
-#include "support/Testplayer.h"
-#include "support/Worldtest.h"
-
-#include <gtest/gtest.h>
+#include "support/Stageworld.h"
 
 #include <memory>
 
-class TClockWorldTest : public TWorldTest {
+class TClockWorldTest : public TStageWorldTest {
 protected:
-    static constexpr int32_t Px = 128;
-
     void SetUp() override
     {
-        TWorldTest::SetUp();
-        World->AllocGroup(3, 40);
-        World->AllocGroup(4, 40);
-        World->AllocGroup(6, 20);
-        World->AllocGroup(24, 100);
-        World->AllocGroup(25, 380);
-        World->AllocGroup(26, 39);
+        TStageWorldTest::SetUp();
+        const int32_t groups[][2] = {{3, 40}, {4, 40}, {6, 20}, {24, 100}, {25, 380}, {26, 39}};
+        AllocGroups(groups);
         // Marks that tell the bullets apart; the stage gives them their behaviours.
-        TplShotA = TSpriteData();
-        TplShotA.Work2 = 'A';
-        TplShotB = TSpriteData();
-        TplShotB.Work2 = 'B';
         TplShotC = TSpriteData();
-        TplShotC.Work2 = 'C';
-        TplShotExp = TSpriteData();
-        TplShotExp.Work2 = 'E';
-        TplShotO = TSpriteData();
-        TplShotO.Work2 = 'O';
-        TplShotH = TSpriteData();
-        TplShotL = TSpriteData();
+        Mark(TplShotA, 'A', 0);
+        Mark(TplShotB, 'B', 0);
+        Mark(TplShotC, 'C', 0);
+        Mark(TplShotExp, 'E', 0);
+        Mark(TplShotO, 'O', 0);
         GameSeed(4321);
     }
 
     void TearDown() override
     {
         Boss.reset();
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
         TplShotC = TSpriteData();
-        TWorldTest::TearDown();
+        TStageWorldTest::TearDown();
     }
 
     TTestPlayer& AddPlayer(int n, int8_t character, int32_t x, int32_t y)
     {
-        TTestPlayer& p = Player[n];
-        p.PlayerNo = n;
+        TTestPlayer& p = TStageWorldTest::AddPlayer(n, x, y, 2);
         p.CharacterId = character;
         p.Hp = 3;
-        p.Difficulty = 2;
-        p.MainSprite = World->CreateSprite(&p.Template[0], 6, x * Px, y * Px);
-        Players[n] = &p;
-        if (!CurrentPlayer)
-            CurrentPlayer = &p;
-        World->PlayerCount = n + 1;
         return p;
     }
 
@@ -89,21 +59,10 @@ protected:
         Frame();
     }
 
-    void Frame()
-    {
-        for (int32_t i = 1; i < SentinelIndex; i++) {
-            TSpriteBase* behavior = World->Sprites[i].Behavior;
-            if (behavior)
-                behavior->Move(i);
-        }
-        World->DrawSprites();
-    }
-
     TSpriteData& Face() { return World->Sprites[Boss->BodySprite]; }
     TSpriteData& Hand(int h) { return World->Sprites[Boss->HandSprite[h]]; }
-    TSpriteData& Body(int n) { return World->Sprites[Player[n].MainSprite]; }
 
-    // Live records of group whose Work2 is mark (any when mark is 0).
+    // Live records of group whose Work2 is mark (any when mark is 0); counts by group, not the base's by mark.
     int Count(int32_t group, int32_t mark = 0) const
     {
         int n = 0;
@@ -114,7 +73,6 @@ protected:
         return n;
     }
 
-    TTestPlayer Player[2];
     std::unique_ptr<TEnClock> Boss;
 };
 

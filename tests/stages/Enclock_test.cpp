@@ -3,13 +3,13 @@
 #include "Ddrawobj.h"
 #include "Tsstage3.h"
 #include "harness/Harness.h"
+#include "support/Stagerun.h"
 #include "stages/Clockworld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -300,13 +300,8 @@ TEST(EnclockRun, ExpertStageSixBringsTheClockInAndOpensTheFight)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.character);
         THarness harness("Last", "99, 10, 540, 192, 0, 1, 0\n", GameDir);
-        std::error_code linkError;
-        for (const char* language : {"Japanese", "German", "Chinese"})
-            std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-                harness.Folder + "/data/" + language, linkError);
-        std::string script;
-        for (int32_t f = 200; f < 800; f += 20)
-            script += std::to_string(f) + " shot\n";
+        LinkDialogue(harness, GameDir);
+        std::string script = ShotEvery(200, 800, 20);
         TInputScript input;
         std::string error;
         ASSERT_TRUE(input.Parse(script, error)) << error;

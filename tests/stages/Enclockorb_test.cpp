@@ -112,7 +112,7 @@ TEST_F(EnclockorbTest, FiringOrbAimsOnceForThreeVolleysEveryHundredTwentyFrames)
     TSpriteData first;
     for (int age = 1; age <= 200; age++) {
         if (age == 62)
-            Body(0).Y = 300 * Px;   // moved between volleys of a fan
+            BodyOf(0).Y = 300 * Px;   // moved between volleys of a fan
         const int before = Count(25, 'C');
         Frame();
         const int n = Count(25, 'C') - before;

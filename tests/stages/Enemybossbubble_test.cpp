@@ -179,7 +179,7 @@ TEST_F(BossBubbleTest, AimedShotsThenEggsThatBurstOnNormal)
 
 TEST_F(BossBubbleTest, OnEasyOnlyAimedShots)
 {
-    Player.Difficulty = 0;
+    Player[0].Difficulty = 0;
     ASSERT_NO_FATAL_FAILURE(StartFight());
     const TFightLog log = RunFight(420);
     EXPECT_EQ(log.ShotFrames, ShotFrames);
@@ -300,12 +300,12 @@ TEST_F(BossBubbleTest, DefeatClearsBossBubblesAndHidesItsOwn)
     R(Boss.Egg[0]).Behavior = nullptr;
     R(Boss.Egg[0]).Type = 0x8000;
     const int32_t egg = Boss.Egg[0];
-    Player.Score = 0;
+    Player[0].Score = 0;
 
     BossBody().Hp = 0;
     Boss.Die(Boss.BodySprite);
     EXPECT_EQ(Boss.State, 99);
-    EXPECT_EQ(Player.Score, 10000);
+    EXPECT_EQ(Player[0].Score, 10000);
     EXPECT_EQ(BossBody().Type, 0);
     EXPECT_EQ(BossBody().VX, 0);
     EXPECT_EQ(BossBody().VY, 0);

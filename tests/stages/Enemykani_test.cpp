@@ -53,6 +53,15 @@ protected:
 
     TSpriteData& Body() { return World->Sprites[Crab.BodySprite]; }
 
+    // The next row of a table starts from empty groups and no player.
+    void NextCase()
+    {
+        World->ResetSprites();
+        const int32_t groups[][2] = {{1, 5}, {2, 1}, {3, 80}, {4, 10}, {6, 100}, {24, 300}, {25, 380}};
+        AllocGroups(groups);
+        Players[0] = CurrentPlayer = nullptr;
+    }
+
     TEnParfait Parfait;
     TSpriteData Summon;
     TEnemyKani Crab;
@@ -122,11 +131,7 @@ TEST_F(EnemykaniTest, WalkSlowsAfter190FramesByDifficulty)
         EXPECT_EQ(Crab.StrideDur, 10);
         Frames(30);
         EXPECT_EQ(Crab.StrideDur, c.stride) << int(c.difficulty);
-        World->ResetSprites();
-        const int32_t groups[][2] = {{1, 5}, {2, 1}, {3, 80}, {4, 10}, {6, 100}, {24, 300}, {25, 380}};
-        for (const auto& g : groups)
-            World->AllocGroup(g[0], g[1]);
-        Players[0] = CurrentPlayer = nullptr;
+        NextCase();
     }
 }
 
@@ -173,11 +178,7 @@ TEST_F(EnemykaniTest, TurnStandsSeventyFramesAndFiresAFanAtThirty)
         EXPECT_LT(Body().X, 440 * Px);
         EXPECT_EQ(Marked(MarkShotO).size(), 3u);
 
-        World->ResetSprites();
-        const int32_t groups[][2] = {{1, 5}, {2, 1}, {3, 80}, {4, 10}, {6, 100}, {24, 300}, {25, 380}};
-        for (const auto& g : groups)
-            World->AllocGroup(g[0], g[1]);
-        Players[0] = CurrentPlayer = nullptr;
+        NextCase();
     }
 }
 
@@ -211,11 +212,7 @@ TEST_F(EnemykaniTest, LongShotsComeBelowAThirdOfItsHpExceptOnEasy)
                 EXPECT_EQ(World->Sprites[shots[k]].Y, at[k][1] * Px) << k;
             }
         }
-        World->ResetSprites();
-        const int32_t groups[][2] = {{1, 5}, {2, 1}, {3, 80}, {4, 10}, {6, 100}, {24, 300}, {25, 380}};
-        for (const auto& g : groups)
-            World->AllocGroup(g[0], g[1]);
-        Players[0] = CurrentPlayer = nullptr;
+        NextCase();
     }
 }
 
@@ -252,11 +249,7 @@ TEST_F(EnemykaniTest, SummonsAPairFromTheFarSideUntilTheMinuteIsOver)
         Frames(1);
         EXPECT_EQ(Crab.Phase, c.count == 0 ? 0 : 2);
 
-        World->ResetSprites();
-        const int32_t groups[][2] = {{1, 5}, {2, 1}, {3, 80}, {4, 10}, {6, 100}, {24, 300}, {25, 380}};
-        for (const auto& g : groups)
-            World->AllocGroup(g[0], g[1]);
-        Players[0] = CurrentPlayer = nullptr;
+        NextCase();
     }
 }
 

@@ -157,7 +157,7 @@ TEST_F(EnyuyakeTest, FollowerTrailsThePlayerAtBoundedSteps)
         R(i).X = c.x;
         R(i).Y = c.y;
         R(i).Frame = 1;
-        R(i).Work3 = Player.MainSprite;
+        R(i).Work3 = Player[0].MainSprite;
         R(i).Age = 50;
         mouse.Move(i);
         EXPECT_EQ(R(i).X, c.afterX);
@@ -168,7 +168,7 @@ TEST_F(EnyuyakeTest, FollowerTrailsThePlayerAtBoundedSteps)
     // After Age 420 it stops following and climbs away.
     const int32_t i = Put(&mouse, 200, 200);
     R(i).Frame = 1;
-    R(i).Work3 = Player.MainSprite;
+    R(i).Work3 = Player[0].MainSprite;
     R(i).VX = 100;
     R(i).Age = 421;
     mouse.Move(i);
@@ -188,11 +188,11 @@ TEST_F(EnyuyakeTest, FollowerShootsByDifficulty)
     TEnNezumiYuyake mouse;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.difficulty));
-        Player.Difficulty = c.difficulty;
+        Player[0].Difficulty = c.difficulty;
         PlaceBody(300, 200);
         const int32_t i = Put(&mouse, 160, 210);
         R(i).Frame = 1;
-        R(i).Work3 = Player.MainSprite;
+        R(i).Work3 = Player[0].MainSprite;
         std::vector<int32_t> shotFrames;
         for (int32_t frame = 1; frame <= 500 && shotFrames.size() < 2; frame++) {
             R(i).Age = 100;   // within the following time
@@ -221,12 +221,12 @@ TEST_F(EnyuyakeTest, ShotDownCarrierStaysHiddenForTheRescueOthersVanish)
     const Case cases[] = {{1, 0, true}, {1, 7, false}, {0, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " work3 " << c.work3);
-        Player.Score = 0;
+        Player[0].Score = 0;
         const int32_t i = Put(&mouse, 200, 200);
         R(i).Frame = c.frame;
         R(i).Work3 = c.work3;
         mouse.Die(i);
-        EXPECT_EQ(Player.Score, 500);
+        EXPECT_EQ(Player[0].Score, 500);
         EXPECT_EQ(Marked(MarkCrystal).size(), 3u);
         EXPECT_EQ(Alive(i), c.stays);
         if (c.stays) {
@@ -262,7 +262,7 @@ TEST_F(EnyuyakeTest, MascotFiresALineOfFiveOrOneAimedShotOnEasy)
     TEnMascot mascot;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << int(c.difficulty) << " age " << c.age);
-        Player.Difficulty = c.difficulty;
+        Player[0].Difficulty = c.difficulty;
         PlaceBody(c.bodyX, 200);
         const int32_t i = Put(&mascot, 300, 200);
         R(i).Age = c.age;
@@ -368,12 +368,12 @@ TEST_F(EnyuyakeTest, BubblesWobbleStrongerAfterABounce)
 TEST_F(EnyuyakeTest, SmallBubbleDropsACrystalUnlessTheBossMadeIt)
 {
     for (int32_t type : {2, 0x8002}) {
-        Player.Score = 0;
+        Player[0].Score = 0;
         const int32_t i = Put(&BubbleS, 200, 200);
         R(i).Type = type;
         BubbleS.Die(i);
         EXPECT_FALSE(Alive(i));
-        EXPECT_EQ(Player.Score, 20);
+        EXPECT_EQ(Player[0].Score, 20);
         EXPECT_EQ(Marked(MarkCrystal).size(), type == 2 ? 1u : 0u) << type;
         for (int32_t k : Marked(MarkCrystal))
             World->ReleaseSprite(k);
@@ -390,12 +390,12 @@ TEST_F(EnyuyakeTest, BubblesBurstIntoFourOfTheNextSizeFlyingOutward)
     const Case cases[] = {{&BubbleM, 500, 16, 11, 60}, {&large, 2000, 32, 31, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
-        Player.Score = 0;
+        Player[0].Score = 0;
         const int32_t i = Put(c.parent, 200, 150);
         R(i).Type = 0x8002;
         c.parent->Die(i);
         EXPECT_FALSE(Alive(i));
-        EXPECT_EQ(Player.Score, c.score);
+        EXPECT_EQ(Player[0].Score, c.score);
         EXPECT_TRUE(Marked(MarkCrystal).empty());
         const std::vector<int32_t> children = InGroup(3);
         ASSERT_EQ(children.size(), 4u);

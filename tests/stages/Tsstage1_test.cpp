@@ -7,16 +7,14 @@
 #include "Globals.h"
 #include "Sharedsprites.h"
 #include "harness/Harness.h"
+#include "support/Stagerun.h"
 #include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,31 +22,6 @@ namespace {
 
 const int32_t Px = 128;
 const std::string GameDir = LMV_GAME_DIR;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The harness brings the pictures; the stage's dialogue comes from the data tree as well.
-void LinkDialogue(const THarness& harness)
-{
-    std::error_code error;
-    for (const char* language : {"Japanese", "German", "Chinese"})
-        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-            harness.Folder + "/data/" + language, error);
-}
-
-int32_t CountGroup(const TGameObj& world, int32_t group)
-{
-    int32_t n = 0;
-    for (int32_t i = 1; i < SentinelIndex; i++)
-        n += world.SlotUsed[i] && world.SlotGroup[i] == group;
-    return n;
-}
 
 // The stage's templates and groups over a bare world, for its timetable entries.
 class Tsstage1Test : public TWorldTest {
@@ -240,10 +213,8 @@ TEST(Tsstage1Run, StagePlaysThroughItsWavesToTheBossAndItsFight)
     const std::string timetable = ReadText(GameDir + "/data/enc_Jyouku.txt");
     ASSERT_FALSE(timetable.empty());
     THarness harness("Jyouku", timetable, GameDir);
-    LinkDialogue(harness);
-    std::string script = "1-400 up\n401-800 down\n2000-2300 up\n";
-    for (int32_t f = 20; f < 9000; f += 20)
-        script += std::to_string(f) + " shot\n";
+    LinkDialogue(harness, GameDir);
+    const std::string script = "1-400 up\n401-800 down\n2000-2300 up\n" + ShotEvery(20, 9000, 20);
     TInputScript input;
     std::string error;
     ASSERT_TRUE(input.Parse(script, error)) << error;
@@ -256,8 +227,8 @@ TEST(Tsstage1Run, StagePlaysThroughItsWavesToTheBossAndItsFight)
 
     TSStage1 stage;
     std::set<std::string> met;
-    int32_t talkFrame = 0, talkClock = -1, fightFrame = 0, firedFrame = 0, lastFrame = 0;
-    bool clockStood = true;
+    TBossWatch watch;
+    int32_t lastFrame = 0;
     harness.Run(config, &stage, input, [&](int32_t frame, int32_t, TSStageBase& s) {
         TGameObj& w = *harness.World;
         for (int32_t i = 1; i < SentinelIndex; i++) {
@@ -273,34 +244,17 @@ TEST(Tsstage1Run, StagePlaysThroughItsWavesToTheBossAndItsFight)
             if (w.SlotGroup[i] == 2)
                 met.insert("secret");
         }
-        const TEnemyBoss& boss = *s.Boss;
-        const TSpriteData* body = boss.BodySprite ? &w.Sprites[boss.BodySprite] : nullptr;
-        if (boss.State == 1 && talkFrame == 0) {
-            talkFrame = frame;
-            talkClock = s.Encounters->Clock;
-            EXPECT_EQ(body->X, 420 * Px);
-            EXPECT_TRUE(s.Script->Running);
-            EXPECT_EQ(body->Type, 0);
-        }
-        if (boss.State == 1)
-            clockStood = clockStood && s.Encounters->Clock == talkClock;
-        if (boss.State == 2 && fightFrame == 0) {
-            fightFrame = frame;
-            EXPECT_FALSE(s.Script->Running);
-            EXPECT_EQ(boss.MaxHp, 120000);
-            EXPECT_EQ(body->Type, 2);
-        }
-        if (fightFrame != 0 && firedFrame == 0 && CountGroup(w, 25) > 0)
-            firedFrame = frame;
+        watch.Look(frame, w, s, 120000);
         lastFrame = frame;
         auto look = [&](int32_t f) {
-            return frames && (f % 500 == 0 || (talkFrame && f == talkFrame + 30) || (fightFrame && f == fightFrame + 60));
+            return frames && (f % 500 == 0 || (watch.TalkFrame && f == watch.TalkFrame + 30) ||
+                                 (watch.FightFrame && f == watch.FightFrame + 60));
         };
         if (look(frame))
             harness.WriteShownFrame(std::string(frames) + "/sky_" + std::to_string(frame) + ".png");
         w.FrameSkip = look(frame + 1) ? 0 : 2;
         // Some of the fight is enough: the run ends as after a fade to black.
-        if (fightFrame != 0 && frame > fightFrame + 400) {
+        if (watch.FightFrame != 0 && frame > watch.FightFrame + 400) {
             w.TransitionMode = 1;
             w.TransitionLevel = 0;
             w.TransitionStep = 0;
@@ -308,13 +262,13 @@ TEST(Tsstage1Run, StagePlaysThroughItsWavesToTheBossAndItsFight)
     });
     for (const char* kind : {"card A", "card B", "mouse", "mouse mirrored", "cat", "secret"})
         EXPECT_EQ(met.count(kind), 1u) << kind;
-    ASSERT_GT(talkFrame, 0);
-    EXPECT_TRUE(clockStood);
-    ASSERT_GT(fightFrame, talkFrame);
+    ASSERT_GT(watch.TalkFrame, 0);
+    EXPECT_TRUE(watch.ClockStood);
+    ASSERT_GT(watch.FightFrame, watch.TalkFrame);
     // Eight presses, 20 frames apart, go through the lines.
-    EXPECT_LT(fightFrame - talkFrame, 240);
-    EXPECT_GT(firedFrame, 0);
-    EXPECT_LE(firedFrame - fightFrame, 2);
+    EXPECT_LT(watch.FightFrame - watch.TalkFrame, 240);
+    EXPECT_GT(watch.FiredFrame, 0);
+    EXPECT_LE(watch.FiredFrame - watch.FightFrame, 2);
     EXPECT_LT(lastFrame, 9000);
 }
 

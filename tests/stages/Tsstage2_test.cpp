@@ -9,6 +9,7 @@
 #include "Sharedsprites.h"
 #include "harness/Harness.h"
 #include "platform/Surface.h"
+#include "support/Stagerun.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
@@ -18,10 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,25 +28,9 @@ namespace {
 const int32_t Px = 128;
 const std::string GameDir = LMV_GAME_DIR;
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-int32_t CountGroup(const TGameObj& world, int32_t group)
-{
-    int32_t n = 0;
-    for (int32_t i = 1; i < SentinelIndex; i++)
-        n += world.SlotUsed[i] && world.SlotGroup[i] == group;
-    return n;
 }
 
 // A picture in memory: each texel holds its column in the low 9 bits and its row (mod 128) above.
@@ -412,15 +394,6 @@ TEST_F(Tsstage2DisplayTest, FloorOffsetCarriesOverToTheNextRunOfTheStage)
     EXPECT_EQ(FloorOffset, 1000 + 6 * 128);
 }
 
-// The harness brings the pictures; the stage's dialogue comes from the data tree as well.
-void LinkDialogue(const THarness& harness)
-{
-    std::error_code error;
-    for (const char* language : {"Japanese", "German", "Chinese"})
-        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-            harness.Folder + "/data/" + language, error);
-}
-
 // The real timetable and dialogue with a player who does not shoot: every kind of enemy comes
 // over the scrolling floor, the computer stops at 420 px for its talk while the timetable stands
 // still, and once Shot has gone through the lines the fight starts and the boss fires. Beaten,
@@ -430,13 +403,11 @@ TEST(Tsstage2Run, StagePlaysThroughItsWavesToTheComputerAndIntoItsScreen)
     const std::string timetable = ReadText(GameDir + "/data/enc_Sylvarn.txt");
     ASSERT_FALSE(timetable.empty());
     THarness harness("Sylvarn", timetable, GameDir);
-    LinkDialogue(harness);
+    LinkDialogue(harness, GameDir);
     const int32_t killFrame = 8300;
     const int32_t quietEnd = 8900;
-    std::string script = "1-300 up\n301-700 down\n";
-    for (int32_t f = 20; f < 10000; f += 20)
-        if (f <= killFrame || f >= quietEnd)
-            script += std::to_string(f) + " shot\n";
+    const std::string script =
+        "1-300 up\n301-700 down\n" + ShotEvery(20, killFrame + 1, 20) + ShotEvery(quietEnd, 10000, 20);
     TInputScript input;
     std::string error;
     ASSERT_TRUE(input.Parse(script, error)) << error;
@@ -448,9 +419,10 @@ TEST(Tsstage2Run, StagePlaysThroughItsWavesToTheComputerAndIntoItsScreen)
 
     TSStage2 stage;
     std::set<std::string> met;
-    int32_t talkFrame = 0, talkClock = -1, fightFrame = 0, firedFrame = 0, lastFrame = 0, lastResult = 0;
+    TBossWatch watch;
+    int32_t lastFrame = 0, lastResult = 0;
     int32_t offsetAtStart = 0, floorFrames = 0, restFrame = 0, capturedFrame = 0;
-    bool clockStood = true, floorSteady = true;
+    bool floorSteady = true;
     harness.Run(config, &stage, input, [&](int32_t frame, int32_t result, TSStageBase& s) {
         TGameObj& w = *harness.World;
         if (frame == 1)
@@ -472,27 +444,12 @@ TEST(Tsstage2Run, StagePlaysThroughItsWavesToTheComputerAndIntoItsScreen)
             floorFrames++;
             floorSteady = floorSteady && FloorOffset == offsetAtStart + 128 * frame;
         }
-        TEnemyBoss& boss = *s.Boss;
-        TSpriteData* body = boss.BodySprite ? &w.Sprites[boss.BodySprite] : nullptr;
-        if (boss.State == 1 && talkFrame == 0) {
-            talkFrame = frame;
-            talkClock = s.Encounters->Clock;
-            EXPECT_EQ(body->X, 420 * Px);
-            EXPECT_TRUE(s.Script->Running);
-            EXPECT_EQ(body->Type, 0);
-        }
-        if (boss.State == 1)
-            clockStood = clockStood && s.Encounters->Clock == talkClock;
-        if (boss.State == 2 && fightFrame == 0) {
-            fightFrame = frame;
-            EXPECT_FALSE(s.Script->Running);
-            EXPECT_EQ(boss.MaxHp, 200000);
-            EXPECT_EQ(body->Type, 2);
+        if (watch.Look(frame, w, s, 200000)) {
             EXPECT_EQ(CountGroup(w, 1), 6);
             EXPECT_EQ(CountGroup(w, 0), 1);
         }
-        if (fightFrame != 0 && firedFrame == 0 && CountGroup(w, 25) > 0)
-            firedFrame = frame;
+        TEnemyBoss& boss = *s.Boss;
+        TSpriteData* body = boss.BodySprite ? &w.Sprites[boss.BodySprite] : nullptr;
         if (frame == killFrame && body && boss.State == 2) {
             body->Hp = 0;
             static_cast<TEnemyBase&>(boss).Die(boss.BodySprite);
@@ -505,8 +462,9 @@ TEST(Tsstage2Run, StagePlaysThroughItsWavesToTheComputerAndIntoItsScreen)
         lastFrame = frame;
         lastResult = result;
         auto look = [&](int32_t f) {
-            return frames && (f % 1000 == 0 || (talkFrame && f == talkFrame + 30) ||
-                                 (fightFrame && (f == fightFrame + 60 || f == fightFrame + 352)) ||
+            return frames && (f % 1000 == 0 || (watch.TalkFrame && f == watch.TalkFrame + 30) ||
+                                 (watch.FightFrame &&
+                                     (f == watch.FightFrame + 60 || f == watch.FightFrame + 352)) ||
                                  f == killFrame + 150 || f == killFrame + 230);
         };
         if (look(frame))
@@ -518,13 +476,13 @@ TEST(Tsstage2Run, StagePlaysThroughItsWavesToTheComputerAndIntoItsScreen)
     // One texel a frame while the stage scrolls.
     EXPECT_GT(floorFrames, 7000);
     EXPECT_TRUE(floorSteady);
-    ASSERT_GT(talkFrame, 0);
-    EXPECT_TRUE(clockStood);
-    ASSERT_GT(fightFrame, talkFrame);
-    EXPECT_LT(fightFrame - talkFrame, 240);
-    ASSERT_LT(fightFrame, killFrame);
-    EXPECT_GT(firedFrame, 0);
-    EXPECT_LE(firedFrame - fightFrame, 2);
+    ASSERT_GT(watch.TalkFrame, 0);
+    EXPECT_TRUE(watch.ClockStood);
+    ASSERT_GT(watch.FightFrame, watch.TalkFrame);
+    EXPECT_LT(watch.FightFrame - watch.TalkFrame, 240);
+    ASSERT_LT(watch.FightFrame, killFrame);
+    EXPECT_GT(watch.FiredFrame, 0);
+    EXPECT_LE(watch.FiredFrame - watch.FightFrame, 2);
     // 256 / 2 frames to rest.
     EXPECT_EQ(restFrame, killFrame + 128);
     EXPECT_GT(capturedFrame, killFrame);

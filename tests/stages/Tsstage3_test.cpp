@@ -9,28 +9,18 @@
 #include "harness/Harness.h"
 #include "platform/Surface.h"
 #include "stages/Stage3world.h"
+#include "support/Stagerun.h"
 #include "support/Worlddisplay.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
 
 const std::string GameDir = LMV_GAME_DIR;
-
-int32_t CountGroup(const TGameObj& world, int32_t group)
-{
-    int32_t n = 0;
-    for (int32_t i = 1; i < SentinelIndex; i++)
-        n += world.SlotUsed[i] && world.SlotGroup[i] == group;
-    return n;
-}
 
 class Tsstage3Test : public TStage3WorldTest {
 protected:
@@ -372,14 +362,6 @@ TEST_F(TunnelTest, APictureTooSmallForTheTextureLeavesTheTunnelAsItWas)
     EXPECT_FALSE(Display->Slots[small]->Locked());
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int32_t Background565(uint32_t shown)
 {
     return int32_t(((shown >> 19) & 31) << 11 | ((shown >> 10) & 63) << 5 | ((shown >> 3) & 31));
@@ -397,8 +379,7 @@ TEST(Tsstage3Run, StageFivePlaysItsWavesAndTheFrameAssembles)
     for (int32_t f = 1; f < 12000; f += 400)
         script += std::to_string(f) + "-" + std::to_string(f + 199) + " up\n" + std::to_string(f + 200) + "-" +
                   std::to_string(f + 399) + " down\n";
-    for (int32_t f = 10; f < 12000; f += 10)
-        script += std::to_string(f) + " shot\n";
+    script += ShotEvery(10, 12000, 10);
     TInputScript input;
     std::string error;
     ASSERT_TRUE(input.Parse(script, error)) << error;
@@ -481,13 +462,8 @@ TEST(Tsstage3Run, StageFivePlaysItsWavesAndTheFrameAssembles)
 TEST(Tsstage3Run, StageSixBringsTheLastBossInThroughItsDialogue)
 {
     THarness harness("Last", "99, 10, 540, 192, 0, 1, 0\n", GameDir);
-    std::error_code linkError;
-    for (const char* language : {"Japanese", "German", "Chinese"})
-        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-            harness.Folder + "/data/" + language, linkError);
-    std::string script;
-    for (int32_t f = 200; f < 600; f += 20)
-        script += std::to_string(f) + " shot\n";
+    LinkDialogue(harness, GameDir);
+    std::string script = ShotEvery(200, 600, 20);
     TInputScript input;
     std::string error;
     ASSERT_TRUE(input.Parse(script, error)) << error;

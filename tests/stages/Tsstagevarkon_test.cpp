@@ -7,6 +7,7 @@
 #include "Playerbase.h"
 #include "Sharedsprites.h"
 #include "harness/Harness.h"
+#include "support/Stagerun.h"
 #include "support/Worldtest.h"
 
 #include <gtest/gtest.h>
@@ -255,9 +256,7 @@ TEST(TsstagevarkonHarnessTest, NightTurnsToDayAndTheCrabWalksInAfterItsTalk)
         std::filesystem::copy_file(game + "/data/Japanese/" + name, harness.Folder + "/data/Japanese/" + name);
 
     // Up and down in the night, then a press every 20 frames for the talk.
-    std::string script = "1-60 up\n61-180 down\n";
-    for (int f = 20; f < 12000; f += 20)
-        script += std::to_string(f) + " shot\n";
+    const std::string script = "1-60 up\n61-180 down\n" + ShotEvery(20, 12000, 20);
     TInputScript input;
     std::string error;
     ASSERT_TRUE(input.Parse(script, error)) << error;

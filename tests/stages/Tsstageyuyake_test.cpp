@@ -8,14 +8,13 @@
 #include "Playerkestra.h"
 #include "Playernuri.h"
 #include "harness/Harness.h"
+#include "support/Stagerun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,10 +61,7 @@ int32_t Newest()
 
 int32_t CountGroup(int32_t group)
 {
-    int32_t n = 0;
-    for (int32_t i = 1; i < SentinelIndex; i++)
-        n += GameObj->SlotUsed[i] && GameObj->SlotGroup[i] == group;
-    return n;
+    return CountGroup(*GameObj, group);
 }
 
 TSpriteData& At(int32_t i)
@@ -368,14 +364,6 @@ TEST(TSStageYuyakeTest, TwoPlayersReadTheirOwnTimetable)
         seen = seen || CountGroup(3) == 1;
     });
     EXPECT_TRUE(seen);
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(TSStageYuyakeTest, TheRealStagePlaysThroughToTheBubbleBoss)

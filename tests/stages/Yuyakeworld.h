@@ -3,21 +3,10 @@
 // be told apart, and the bubble templates filled as the stage fills them.
 #pragma once
 #include "Enyuyake.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Sharedsprites.h"
-#include "support/Testplayer.h"
-#include "support/Worldtest.h"
+#include "support/Stageworld.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <vector>
-
-class TYuyakeWorldTest : public TWorldTest {
+class TYuyakeWorldTest : public TStageWorldTest {
 protected:
-    static constexpr int32_t Px = 128;
     // Marks in Work2 of the templates the enemies copy without writing Work2.
     static constexpr int32_t MarkShotA = 100;
     static constexpr int32_t MarkShotL = 101;
@@ -25,56 +14,46 @@ protected:
 
     void SetUp() override
     {
-        TWorldTest::SetUp();
+        TStageWorldTest::SetUp();
         const int32_t groups[][2] = {{0, 51}, {1, 6}, {2, 1}, {3, 80}, {4, 4}, {5, 22}, {6, 100},
                                      {24, 200}, {25, 380}};
-        for (const auto& g : groups)
-            World->AllocGroup(g[0], g[1]);
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
-        TplShotA.Type = 0x8004;
-        TplShotA.Work2 = MarkShotA;
-        TplShotL.Type = 0x8010;
-        TplShotL.Work2 = MarkShotL;
-        TplCrystal.Type = 0x20;
-        TplCrystal.Work2 = MarkCrystal;
+        AllocGroups(groups);
+        Mark(TplShotA, MarkShotA, 0x8004);
+        Mark(TplShotL, MarkShotL, 0x8010);
+        Mark(TplCrystal, MarkCrystal, 0x20);
         TplBomb.DrawMode = 1;
         TplFloatText.Image = World->AllocTextSlot();
         TplFloatText.DrawMode = 12;
 
-        TplBubbleS = TSpriteData();
-        TplBubbleS.Behavior = &BubbleS;
-        TplBubbleS.DrawMode = 5;
-        TplBubbleS.Type = 2;
-        TplBubbleS.HitLeft = TplBubbleS.HitTop = -12 * Px;
-        TplBubbleS.HitRight = TplBubbleS.HitBottom = 11 * Px;
-        TplBubbleS.Hp = 300;
+        FillBubble(TplBubbleS, &BubbleS, 12, 300);
         TplBubbleS.Work1 = 60;
-        TplBubbleM = TSpriteData();
-        TplBubbleM.Behavior = &BubbleM;
-        TplBubbleM.DrawMode = 5;
-        TplBubbleM.Type = 2;
-        TplBubbleM.HitLeft = TplBubbleM.HitTop = -32 * Px;
-        TplBubbleM.HitRight = TplBubbleM.HitBottom = 31 * Px;
-        TplBubbleM.Hp = 2500;
+        FillBubble(TplBubbleM, &BubbleM, 32, 2500);
 
-        Player.Difficulty = 1;
-        Player.Spawn();
-        Players[0] = CurrentPlayer = &Player;
+        Player[0].Difficulty = 1;
+        Player[0].Spawn();
+        Players[0] = CurrentPlayer = &Player[0];
         GameSeed(4321);
     }
 
     void TearDown() override
     {
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
         TplBubbleS = TSpriteData();
         TplBubbleM = TSpriteData();
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        TWorldTest::TearDown();
+        TStageWorldTest::TearDown();
     }
 
-    TSpriteData& Body() { return World->Sprites[Player.MainSprite]; }
+    // As the stage fills it: a box of half side r px, one pixel less to the right and below.
+    static void FillBubble(TSpriteData& t, TSpriteBase* behavior, int32_t r, int32_t hp)
+    {
+        t = TSpriteData();
+        t.Behavior = behavior;
+        t.DrawMode = 5;
+        t.Type = 2;
+        SetHitBox(t, -r, -r, r - 1, r - 1, Px);
+        t.Hp = hp;
+    }
+
+    TSpriteData& Body() { return BodyOf(0); }
     void PlaceBody(int32_t xPx, int32_t yPx)
     {
         Body().X = xPx * Px;
@@ -87,13 +66,10 @@ protected:
         TSpriteData t;
         t.Behavior = behavior;
         t.Type = 2;
-        const int32_t i = World->CreateSprite(&t, 3, xPx * Px, yPx * Px);
-        EXPECT_GT(i, 0);
-        return i;
+        return Make(t, 3, xPx, yPx);
     }
 
     TSpriteData& R(int32_t i) { return World->Sprites[i]; }
-    bool Alive(int32_t i) const { return World->SlotUsed[i] != 0; }
 
     // Live records of group, oldest first.
     std::vector<int32_t> InGroup(int32_t group) const
@@ -107,6 +83,7 @@ protected:
         return found;
     }
 
+    // Only among the bullets, or the items for the crystal: the enemies' own Work2 may match.
     std::vector<int32_t> Marked(int32_t mark) const
     {
         std::vector<int32_t> found;
@@ -116,18 +93,6 @@ protected:
         return found;
     }
 
-    // One frame as the stage runs it: every behaviour, then the draw pass moves and ages.
-    void Frame()
-    {
-        for (int32_t i = 1; i < SentinelIndex; i++) {
-            TSpriteBase* behavior = World->Sprites[i].Behavior;
-            if (World->SlotUsed[i] && behavior)
-                behavior->Move(i);
-        }
-        World->DrawSprites();
-    }
-
-    TTestPlayer Player;
     TEnBubbleS BubbleS;
     TEnBubbleM BubbleM;
 };

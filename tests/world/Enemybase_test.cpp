@@ -5,8 +5,7 @@
 #include "Mymath.h"
 #include "Playerbase.h"
 #include "Sharedsprites.h"
-#include "support/Testplayer.h"
-#include "support/Worldtest.h"
+#include "support/Stageworld.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 // Marks in Work2, which no enemy operation writes, to tell the templates' copies apart; the
 // sprayer's Work2 is its height, so it is marked in Hp.
 const int32_t MarkSmallSpark = 13;
@@ -37,27 +35,17 @@ public:
     int Deaths = 0;
 };
 
-class EnemybaseTest : public TWorldTest {
+class EnemybaseTest : public TStageWorldTest {
 protected:
     void SetUp() override
     {
-        TWorldTest::SetUp();
-        World->AllocGroup(0, 4);    // the players' bodies here, out of the way of the counts
-        World->AllocGroup(2, 2);
-        World->AllocGroup(3, 80);
-        World->AllocGroup(5, 10);
-        World->AllocGroup(6, 100);
-        World->AllocGroup(24, 200);
-        World->AllocGroup(25, 200);
-
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
-        TplShotA.Work2 = MarkShotA;
-        TplShotA.Type = 0x8004;
-        TplShotKM.Work2 = MarkShotKM;
-        TplShotKM.Type = 0x8004;
-        TplCrystal.Work2 = MarkCrystal;
-        TplCrystal.Type = 0x20;
+        TStageWorldTest::SetUp();
+        // The players' bodies in group 0, out of the way of the counts.
+        const int32_t groups[][2] = {{0, 4}, {2, 2}, {3, 80}, {5, 10}, {6, 100}, {24, 200}, {25, 200}};
+        AllocGroups(groups);
+        Mark(TplShotA, MarkShotA, 0x8004);
+        Mark(TplShotKM, MarkShotKM, 0x8004);
+        Mark(TplCrystal, MarkCrystal, 0x20);
         TplBomb.Hp = MarkBomb;
         TplBomb.DrawMode = 1;
         TplFloatText.Image = World->AllocTextSlot();
@@ -65,31 +53,14 @@ protected:
         GameSeed(12345);
     }
 
-    void TearDown() override
-    {
-        for (TSpriteData& t : StageTemplate)
-            t = TSpriteData();
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        TWorldTest::TearDown();
-    }
-
     TTestPlayer& AddPlayer(int n, int32_t xPx, int32_t yPx, int8_t difficulty = 1)
     {
-        TTestPlayer& p = Player[n];
-        p.PlayerNo = n;
-        p.Difficulty = difficulty;
         for (int32_t k = 13; k <= 15; k++) {
-            p.Template[k] = TSpriteData();
-            p.Template[k].Work2 = k;
-            p.Template[k].Work1 = n;   // whose colour
+            Player[n].Template[k] = TSpriteData();
+            Player[n].Template[k].Work2 = k;
+            Player[n].Template[k].Work1 = n;   // whose colour
         }
-        p.MainSprite = World->CreateSprite(&p.Template[0], 0, xPx * Px, yPx * Px);
-        Players[n] = &p;
-        if (!CurrentPlayer)
-            CurrentPlayer = &p;
-        if (n == 1)
-            World->PlayerCount = 2;
-        return p;
+        return TStageWorldTest::AddPlayer(n, xPx, yPx, difficulty, 0);
     }
 
     int32_t Make(TSpriteBase* behavior, int32_t xPx, int32_t yPx, int32_t group = 3)
@@ -99,35 +70,7 @@ protected:
         return World->CreateSprite(&t, group, xPx * Px, yPx * Px);
     }
 
-    // The records carrying a mark, oldest first.
-    std::vector<int32_t> Marked(int32_t mark, int32_t TSpriteData::*field = &TSpriteData::Work2) const
-    {
-        std::vector<int32_t> found;
-        for (int32_t i = 1; i < SentinelIndex; i++) {
-            if (World->SlotUsed[i] && World->Sprites[i].*field == mark)
-                found.push_back(i);
-        }
-        std::sort(found.begin(), found.end(),
-                  [this](int32_t a, int32_t b) { return World->SlotSerial[a] < World->SlotSerial[b]; });
-        return found;
-    }
-
-    size_t Count(int32_t mark) const { return Marked(mark).size(); }
     size_t Bombs() const { return Marked(MarkBomb, &TSpriteData::Hp).size(); }
-
-    // One record alone, moved and aged the way the draw pass does it.
-    void Step(int32_t i)
-    {
-        TSpriteData& s = World->Sprites[i];
-        s.Behavior->Move(i);
-        if (s.DrawMode != 0) {
-            s.X += s.VX;
-            s.Y += s.VY;
-            s.Age++;
-        }
-    }
-
-    bool Alive(int32_t i) const { return World->SlotUsed[i] != 0; }
 
     // How many numbers the game generator gave since it was seeded with seed.
     static int32_t DrawsSince(uint32_t seed)
@@ -143,7 +86,6 @@ protected:
     }
 
     TProbe Probe;
-    TTestPlayer Player[2];
 };
 
 TEST_F(EnemybaseTest, HitDamagesFlashesOrKillsByType)

@@ -7,6 +7,7 @@
 #include "Playerbase.h"
 #include "Sharedsprites.h"
 #include "support/Bmpfile.h"
+#include "support/Stageworld.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
@@ -35,16 +36,13 @@ public:
 };
 
 // Players, a boss with its body in group 2, and the groups bullets and sparks live in.
-class EnemybossTest : public TWorldTest {
+class EnemybossTest : public TStageWorldTest {
 protected:
     void SetUp() override
     {
-        TWorldTest::SetUp();
-        World->AllocGroup(0, 2);
-        World->AllocGroup(2, 2);
-        World->AllocGroup(6, 20);
-        World->AllocGroup(24, 40);
-        World->AllocGroup(25, 40);
+        TStageWorldTest::SetUp();
+        const int32_t groups[][2] = {{0, 2}, {2, 2}, {6, 20}, {24, 40}, {25, 40}};
+        AllocGroups(groups);
         TSpriteData body;
         body.Behavior = &Boss;
         body.Type = 2;
@@ -53,34 +51,21 @@ protected:
         Boss.ParTime = 600;
     }
 
-    void TearDown() override
-    {
-        Players[0] = Players[1] = CurrentPlayer = nullptr;
-        TWorldTest::TearDown();
-    }
-
+    // Side by side in group 0, 40 px apart.
     TTestPlayer& AddPlayer(int n, int8_t character, int32_t hp, int8_t difficulty = 1)
     {
-        TTestPlayer& p = Player[n];
-        p.PlayerNo = n;
+        Player[n].Template[14] = TSpriteData();
+        Mark(Player[n].Template[14], MarkSpark, 0);
+        Player[n].Template[14].Work1 = n;
+        TTestPlayer& p = TStageWorldTest::AddPlayer(n, 100 + 40 * n, 192, difficulty, 0);
         p.CharacterId = character;
         p.Hp = hp;
-        p.Difficulty = difficulty;
-        p.Template[14] = TSpriteData();
-        p.Template[14].Work2 = MarkSpark;
-        p.Template[14].Work1 = n;
-        p.MainSprite = World->CreateSprite(&p.Template[0], 0, (100 + 40 * n) * Px, 192 * Px);
-        Players[n] = &p;
-        if (!CurrentPlayer)
-            CurrentPlayer = &p;
-        World->PlayerCount = n + 1;
         return p;
     }
 
     TSpriteData& Body() { return World->Sprites[Boss.BodySprite]; }
 
     TTestBoss Boss;
-    TTestPlayer Player[2];
 };
 
 TEST_F(EnemybossTest, TimeBonusFallsAlongAQuarterSineAfterPar)
