@@ -16,7 +16,6 @@ const int32_t ScrollSpeed = -256;    // the tiles move a quarter of it: 0.5 px p
 
 const int32_t TileGroup = 0;
 const int32_t CloudGroup = 1;
-const int32_t SecretGroup = 2;
 const int32_t EnemyGroup = 3;
 const int32_t GroupSizes[5] = {2, 3, 1, 80, 1};
 
@@ -159,14 +158,9 @@ void TSStage1::Spawn(TEncount entry)
     case CatKind:
         GameObj->CreateSprite(&TplCat, EnemyGroup, entry.X, entry.Y);
         break;
-    case SecretKind: {
-        const int32_t secret = GameObj->CreateSprite(&TplSecret, SecretGroup, entry.X, entry.Y);
-        if (secret != 0) {
-            GameObj->Sprites[secret].Work1 = entry.X;
-            GameObj->Sprites[secret].Work2 = entry.Y;
-        }
+    case SecretKind:
+        SpawnSecret(entry.X, entry.Y);
         break;
-    }
     case BossKind:
         if (Boss)
             Boss->Appear(entry.X, entry.Y);

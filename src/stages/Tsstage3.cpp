@@ -226,14 +226,9 @@ void TSStage3::Spawn(TEncount entry)
             GameObj->Sprites[s].VX = -512;
         return;
     }
-    case SecretKind: {
-        const int32_t s = GameObj->CreateSprite(&TplSecret, 2, entry.X, entry.Y);
-        if (s) {
-            GameObj->Sprites[s].Work1 = entry.X;
-            GameObj->Sprites[s].Work2 = entry.Y;
-        }
+    case SecretKind:
+        SpawnSecret(entry.X, entry.Y);
         return;
-    }
     case BossKind:
         if (Boss)
             Boss->Appear(entry.X, entry.Y);

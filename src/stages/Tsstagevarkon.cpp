@@ -28,7 +28,6 @@ const int32_t ScrollEase = 2;
 
 const int32_t BackgroundGroup = 0;
 const int32_t GroundGroup = 1;
-const int32_t SecretGroup = 2;
 const int32_t EnemyGroup = 3;
 const int32_t GroupSizes[5] = {16, 5, 1, 80, 10};
 
@@ -273,10 +272,7 @@ void TSStageVarkon::Spawn(TEncount entry)
         Dawn();
         return;
     case KindSecret:
-        if (TSpriteData* s = Live(GameObj->CreateSprite(&TplSecret, SecretGroup, x, y))) {
-            s->Work1 = x;
-            s->Work2 = y;
-        }
+        SpawnSecret(x, y);
         return;
     case KindShip:
         GameObj->CreateSprite(&TplShip, EnemyGroup, x, y);

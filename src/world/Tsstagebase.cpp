@@ -20,6 +20,8 @@
 
 namespace {
 
+// The secret item has a group of its own in every stage.
+const int32_t SecretGroup = 2;
 const int32_t EnemyGroup = 3;
 const int32_t EnemyGroupSize = 80;
 const int32_t TextGroup = 27;
@@ -448,6 +450,15 @@ void TSStageBase::MovePlayers()
             Replay->ProcessKeys(held, pressed);
         }
         player->Update(held, pressed);
+    }
+}
+
+void TSStageBase::SpawnSecret(int32_t x, int32_t y)
+{
+    const int32_t secret = GameObj->CreateSprite(&TplSecret, SecretGroup, x, y);
+    if (secret != 0) {
+        GameObj->Sprites[secret].Work1 = x;
+        GameObj->Sprites[secret].Work2 = y;
     }
 }
 

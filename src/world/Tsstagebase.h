@@ -40,6 +40,8 @@ public:
 
     // The dialogue scene begins: the characters not played by a living player fly in.
     void CreateCast();
+    // The stage's secret item at (x, y) in 1/128 px, where its flight starts.
+    void SpawnSecret(int32_t x, int32_t y);
     void MoveSprites();
     void MovePlayers();
     void InitSprites();
