@@ -131,10 +131,13 @@ template <uint32_t N> void StretchPart(const TBltJob& job, const TRect& visible)
 {
     const int32_t width = visible.Right - visible.Left;
     // The source column steps by SourceWidth / DestWidth per pixel, carried exactly as a remainder;
-    // the columns are the same on every row, so they are worked out once. The table only grows.
+    // the columns are the same on every row, so they are worked out once. The tables only grow.
     static std::vector<size_t> offsets;
-    if (offsets.size() < size_t(width))
+    static std::vector<uint8_t> stretched;
+    if (offsets.size() < size_t(width)) {
         offsets.resize(size_t(width));
+        stretched.resize(size_t(width) * 4);
+    }
     const int64_t start = (int64_t(visible.Left) - job.Dest.Left) * job.SourceWidth;
     const int64_t step = job.SourceWidth / job.DestWidth;
     const int64_t stepRemainder = job.SourceWidth % job.DestWidth;
@@ -149,27 +152,36 @@ template <uint32_t N> void StretchPart(const TBltJob& job, const TRect& visible)
             remainder -= job.DestWidth;
         }
     }
-    // An enlarged row that repeats the row above is that row again; not so where the key lets the
-    // destination through, or where the rows read may be the ones written.
-    const bool repeatRows = !job.Keyed && !job.SameSurface;
+
+    const bool zeroKey16 = N == 2 && job.KeyLow == 0 && job.KeyHigh == 0;
     int64_t lastSourceY = -1;
-    const uint8_t* lastDest = nullptr;
     for (int32_t y = visible.Top; y < visible.Bottom; y++) {
         const int64_t sourceY =
             job.Source.Top + (int64_t(y) - job.Dest.Top) * job.SourceHeight / job.DestHeight;
+        const uint8_t* source = job.SourceBits + size_t(sourceY) * job.SourcePitch + size_t(job.Source.Left) * N;
         uint8_t* dest = job.DestBits + size_t(y) * job.DestPitch + size_t(visible.Left) * N;
-        if (repeatRows && sourceY == lastSourceY) {
-            std::memcpy(dest, lastDest, size_t(width) * N);
+        // Within one surface a row read may be one written: each pixel is read just before its own
+        // write, as it always was.
+        if (job.SameSurface) {
+            for (int32_t x = 0; x < width; x++) {
+                uint32_t value = LoadPixel<N>(source + offsets[size_t(x)]);
+                if (!job.Keyed || value < job.KeyLow || value > job.KeyHigh)
+                    StorePixel<N>(dest + size_t(x) * N, value);
+            }
             continue;
         }
-        const uint8_t* source = job.SourceBits + size_t(sourceY) * job.SourcePitch + size_t(job.Source.Left) * N;
-        for (int32_t x = 0; x < width; x++) {
-            uint32_t value = LoadPixel<N>(source + offsets[size_t(x)]);
-            if (!job.Keyed || value < job.KeyLow || value > job.KeyHigh)
-                StorePixel<N>(dest + size_t(x) * N, value);
+        // An enlarged picture repeats its rows: one stretched row serves them all.
+        if (sourceY != lastSourceY) {
+            for (int32_t x = 0; x < width; x++)
+                StorePixel<N>(stretched.data() + size_t(x) * N, LoadPixel<N>(source + offsets[size_t(x)]));
+            lastSourceY = sourceY;
         }
-        lastSourceY = sourceY;
-        lastDest = dest;
+        if (!job.Keyed)
+            std::memcpy(dest, stretched.data(), size_t(width) * N);
+        else if (zeroKey16 && (reinterpret_cast<uintptr_t>(dest) & 1) == 0)
+            CopyRowKeyed16(reinterpret_cast<uint16_t*>(dest), reinterpret_cast<const uint16_t*>(stretched.data()), width);
+        else
+            CopyRowKeyed<N>(dest, stretched.data(), width, job.KeyLow, job.KeyHigh, false);
     }
 }
 
