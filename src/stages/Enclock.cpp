@@ -403,7 +403,5 @@ void TEnClock::Die(int32_t index)
 void TEnClock::Finish()
 {
     PlaySound(ExplosionSound);
-    GameObj->TransitionMode = 1;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(1, -7);
 }

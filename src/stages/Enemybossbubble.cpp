@@ -157,9 +157,7 @@ bool TEnemyBossBubble::HitTest(int32_t a, int32_t b)
 
 void TEnemyBossBubble::Finish()
 {
-    GameObj->TransitionMode = 1;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(1, -7);
 }
 
 void TEnemyBossBubble::Move(int32_t index)

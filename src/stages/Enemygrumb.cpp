@@ -304,7 +304,5 @@ void TEnemyGrumb::Finish()
     TSpriteData* body = Record(BodySprite);
     if (body)
         body->VY = 2 * Px;
-    GameObj->TransitionMode = 3;
-    GameObj->TransitionStep = -5;
-    GameObj->Result = 2;
+    CloseStage(3, -5);
 }

@@ -193,9 +193,7 @@ bool TEnemyKani::HitTest(int32_t a, int32_t b)
 
 void TEnemyKani::Finish()
 {
-    GameObj->TransitionMode = 1;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(1, -7);
 }
 
 void TEnemyKani::Move(int32_t index)

@@ -215,9 +215,7 @@ TEnemyNovaTerm::~TEnemyNovaTerm()
 
 void TEnemyNovaTerm::Finish()
 {
-    GameObj->TransitionMode = 1;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(1, -7);
 }
 
 void TEnemyNovaTerm::Init()

@@ -123,9 +123,7 @@ void TEnemyQuembra::Die(int32_t index)
 void TEnemyQuembra::Finish()
 {
     PlaySound(ExplosionSound);
-    GameObj->TransitionMode = 2;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(2, -7);
 }
 
 void TEnemyQuembra::Move(int32_t index)

@@ -273,9 +273,7 @@ void TEnFrame::Appear(int32_t x, int32_t y)
 void TEnFrame::Finish()
 {
     PlaySound(ExplosionSound);
-    GameObj->TransitionMode = 1;
-    GameObj->TransitionStep = -7;
-    GameObj->Result = 2;
+    CloseStage(1, -7);
 }
 
 void TEnFrame::PlaceBeads()

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What a stage answers when its boss is through.
+const int32_t StageClearedResult = 2;
+
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
@@ -241,4 +244,11 @@ void TEnemyBoss::DefeatEffects()
         large->Param = 255 - MyMath.Random(10);
         large->Work4 = -5 - MyMath.Random(3);
     }
+}
+
+void TEnemyBoss::CloseStage(int32_t mode, int32_t step)
+{
+    GameObj->TransitionMode = uint8_t(mode);
+    GameObj->TransitionStep = step;
+    GameObj->Result = StageClearedResult;
 }

@@ -34,6 +34,8 @@ public:
     void ClearBullets();
     // Every frame of state 99.
     void DefeatEffects();
+    // The end of the result panel: the stage closes with the transition mode at step and is cleared.
+    void CloseStage(int32_t mode, int32_t step);
 
     int32_t BodySprite = 0;     // 0 before Appear
     int32_t State = 0;          // 0 entering, 1 waiting for the dialogue, 2 (3) fighting, 99 beaten, 100 leaving
