@@ -1,6 +1,6 @@
 // The 16-bit blend rows over a whole 512 x 384 frame, the plain rows they replace, a hundred
 // additive 32 x 32 sprites, and a memcpy of the frame to hold them against. Run by hand.
-#include "Blend.h"
+#include "shell/Blend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The display's blits as the screens use them, and the present of one frame. Run by hand;
 // Surface_bench has the plain memcpy of a frame to hold them against.
-#include "Ddrawobj.h"
+#include "shell/Ddrawobj.h"
 
 #include "platform/Bitmap.h"
 #include "platform/Window.h"

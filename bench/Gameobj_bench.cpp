@@ -1,10 +1,10 @@
 // One sprite pass over a full pool, in the mix of draw modes a busy stage shows. Run by hand.
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
 #include "platform/Bitmap.h"
 #include "platform/Window.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // are frames; a frame has 16.7 ms and should need well under 1 ms.
 #include "harness/Harness.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Replay.h"
-#include "Tsstagebase.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
+#include "world/Replay.h"
+#include "world/Tsstagebase.h"
 
 #include <benchmark/benchmark.h>
 

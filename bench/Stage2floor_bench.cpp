@@ -1,4 +1,4 @@
-#include "Tsstage2.h"
+#include "stages/floor/Tsstage2.h"
 
 #include "platform/Surface.h"
 

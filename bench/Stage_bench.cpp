@@ -3,8 +3,8 @@
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // One frame of the stage-5/6 tunnel: 48 rows of the 512 x 384 stage picture into the 64 x 48
 // surface the tunnel sprite enlarges, at 16 and 32 bits per pixel. Run by hand.
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Tsstage3.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "stages/tunnel/Tsstage3.h"
 
 #include "platform/Bitmap.h"
 #include "platform/Window.h"

@@ -1,12 +1,12 @@
 // The settings file as the player may have left it: read at start-up, written back at close.
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "platform/Audio.h"
 #include "platform/Inifile.h"
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "world/Gameobj.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Whatever the line brings before and after the handshake: system notices and player messages of
 // any size from any sender. The session object must hand on only the peer's messages, whole.
-#include "Dplayobj.h"
-#include "Globals.h"
+#include "network/Dplayobj.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Session.h"
+#include "shell/Globals.h"
 
 #include <cstdint>
 #include <cstdlib>

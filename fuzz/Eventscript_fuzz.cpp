@@ -1,10 +1,10 @@
 // A dialogue script and its setting as anyone may have edited them, played through with presses
 // at odd moments: the player must stay inside its lines and its speakers, and always end.
-#include "Actor.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Readdata.h"
+#include "shell/Globals.h"
+#include "shell/Readdata.h"
+#include "world/Actor.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
 
 #include <cstdint>
 #include <cstdlib>

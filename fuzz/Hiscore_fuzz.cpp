@@ -1,6 +1,6 @@
 // A score file as a player may have edited it: the first byte picks the difficulty, the rest is the file.
-#include "Hiscore.h"
 #include "platform/Path.h"
+#include "shell/Hiscore.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The text data files as anyone may have edited them: tokens, then every token read as a number.
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Readdata.h"
+#include "shell/Globals.h"
+#include "shell/Readdata.h"
+#include "world/Gameobj.h"
 
 #include <cmath>
 #include <cstdint>

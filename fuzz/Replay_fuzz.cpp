@@ -1,6 +1,6 @@
 // Replay files read from memory, played back through every stage and saved again.
-#include "Keyinputex.h"
-#include "Replay.h"
+#include "shell/Keyinputex.h"
+#include "world/Replay.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Wave files as anyone may have replaced them: the chunk walk, then the whole load through the
 // mixer (over SDL's dummy driver, which needs no sound card) and a play.
-#include "Dsoundobj.h"
-#include "Riff.h"
 #include "platform/Audio.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Riff.h"
 
 #include <cstdint>
 #include <cstdio>

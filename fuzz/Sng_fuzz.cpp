@@ -1,7 +1,7 @@
 // Vector drawings read from memory and drawn onto a small surface.
-#include "Sngdata.h"
 #include "platform/Devicecontext.h"
 #include "platform/Surface.h"
+#include "world/Sngdata.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // Whatever arrives on the line during a synchronised screen: each step hands the screen at most
 // one message of any size and lets the clock run on, and the lock-step must keep its bounds and
 // send only well-formed messages.
-#include "Dplayobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Tscene.h"
+#include "network/Dplayobj.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Session.h"
+#include "shell/Globals.h"
+#include "shell/Tscene.h"
+#include "world/Gameobj.h"
 
 #include <cstdint>
 #include <cstdlib>

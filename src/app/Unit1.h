@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Dplayobj.h"
+#include "network/Dplayobj.h"
 #include "platform/Application.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"

@@ -1,11 +1,15 @@
 // Program entry.
-#include "Globals.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "heroines/Characters.h"
 #include "platform/Application.h"
 #include "platform/Messagebox.h"
+#include "shell/Globals.h"
+#include "world/Playerbase.h"
 
 int main(int argc, char** argv)
 {
+    // The world makes the heroines through this hook: they sit above it.
+    NewCharacter = MakeCharacter;
     Application.Initialize();
     Application.Title = ApplicationTitle;
 

@@ -1,8 +1,8 @@
-#include "Menutable.h"
+#include "frontend/Menutable.h"
 
-#include "Dsoundobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
 
 #include <algorithm>
 #include <cctype>

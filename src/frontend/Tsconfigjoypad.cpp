@@ -1,11 +1,11 @@
-#include "Tsconfigjoypad.h"
+#include "frontend/Tsconfigjoypad.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Menutable.h"
-#include "Tskeyconfig.h"
-#include "Tsoption.h"
+#include "frontend/Menutable.h"
+#include "frontend/Tskeyconfig.h"
+#include "frontend/Tsoption.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
 
 #include <cstring>
 

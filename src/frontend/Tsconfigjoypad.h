@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Keyinputex.h"
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
+#include "shell/Keyinputex.h"
 
 class TScene;
 

@@ -1,11 +1,11 @@
-#include "Tsending.h"
+#include "frontend/Tsending.h"
 
-#include "Ddrawobj.h"
-#include "Eventscript.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Musicobj.h"
-#include "Mymath.h"
+#include "music/Musicobj.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Eventscript.h"
 
 namespace {
 

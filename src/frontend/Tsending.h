@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
+#include "world/Gameobj.h"
 
 class TEventScript;
 

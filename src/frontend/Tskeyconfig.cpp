@@ -1,12 +1,12 @@
-#include "Tskeyconfig.h"
+#include "frontend/Tskeyconfig.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Menutable.h"
-#include "Tsoption.h"
+#include "frontend/Menutable.h"
+#include "frontend/Tsoption.h"
 #include "platform/Input.h"
 #include "platform/Keycodes.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
 
 #include <cstdio>
 #include <cstring>

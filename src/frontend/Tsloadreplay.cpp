@@ -1,12 +1,12 @@
-#include "Tsloadreplay.h"
+#include "frontend/Tsloadreplay.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
-#include "Mymath.h"
-#include "Replay.h"
+#include "frontend/Menutable.h"
 #include "platform/Path.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Replay.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Gameobj.h"
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
+#include "world/Gameobj.h"
 
 class TScene;
 

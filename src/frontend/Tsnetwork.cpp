@@ -1,12 +1,12 @@
-#include "Tsnetwork.h"
+#include "frontend/Tsnetwork.h"
 
-#include "Ddrawobj.h"
-#include "Dplayobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
+#include "frontend/Menutable.h"
+#include "network/Dplayobj.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Keyinputex.h"
+#include "world/Gameobj.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
 
 class TScene;
 

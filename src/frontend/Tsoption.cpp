@@ -1,12 +1,12 @@
-#include "Tsoption.h"
+#include "frontend/Tsoption.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
-#include "Musicobj.h"
-#include "Mymath.h"
+#include "frontend/Menutable.h"
+#include "music/Musicobj.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 namespace {
 

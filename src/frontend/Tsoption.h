@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
 
 class TScene;
 

@@ -1,12 +1,12 @@
-#include "Tsplayerselect.h"
+#include "frontend/Tsplayerselect.h"
 
-#include "Ddrawobj.h"
-#include "Dplayobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Keyinputex.h"
-#include "Musicobj.h"
+#include "music/Musicobj.h"
+#include "network/Dplayobj.h"
 #include "platform/Devicecontext.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Keyinputex.h"
 
 #include <cstdio>
 #include <string>

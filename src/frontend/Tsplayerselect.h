@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Mymath.h"
-#include "Tscene.h"
+#include "shell/Mymath.h"
+#include "shell/Tscene.h"
+#include "world/Gameobj.h"
 
 struct TKeyBlock;
 

@@ -1,15 +1,15 @@
-#include "Tsranking.h"
+#include "frontend/Tsranking.h"
 
-#include "Ddrawobj.h"
-#include "Dsoundobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Keyinputex.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Replay.h"
+#include "music/Musicobj.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Replay.h"
 
 #include <cmath>
 #include <cstdio>

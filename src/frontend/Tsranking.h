@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
 
 class TScene;
 class TKeyInputEx;

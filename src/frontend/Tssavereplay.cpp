@@ -1,13 +1,13 @@
-#include "Tssavereplay.h"
+#include "frontend/Tssavereplay.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
-#include "Mymath.h"
-#include "Replay.h"
-#include "Tsloadreplay.h"
+#include "frontend/Menutable.h"
+#include "frontend/Tsloadreplay.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
+#include "world/Replay.h"
 
 #include <string>
 

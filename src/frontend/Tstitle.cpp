@@ -1,13 +1,13 @@
-#include "Tstitle.h"
+#include "frontend/Tstitle.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Replay.h"
+#include "frontend/Menutable.h"
+#include "music/Musicobj.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Replay.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Menutable.h"
-#include "Mymath.h"
+#include "frontend/Menutable.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 #include <cmath>
 

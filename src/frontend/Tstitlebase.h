@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Gameobj.h"
-#include "Tscene.h"
+#include "shell/Tscene.h"
+#include "world/Gameobj.h"
 
 class TKeyInputEx;
 class TMenuTable;

@@ -1,7 +1,7 @@
-#include "Playerfip.h"
+#include "heroines/Playerfip.h"
 
-#include "Characters.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

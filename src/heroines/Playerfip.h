@@ -1,7 +1,7 @@
 // Fip, character 6: the seven-way shot, and the smallest hit box.
 #pragma once
-#include "Gameobj.h"
-#include "Playerbase.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 class TPlayerFip : public TPlayerBase {
 public:

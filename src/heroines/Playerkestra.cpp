@@ -1,7 +1,7 @@
-#include "Playerkestra.h"
+#include "heroines/Playerkestra.h"
 
-#include "Characters.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Kestra, character 0: the five-way shot, and the hurt state that clears the screen.
 #pragma once
-#include "Playerbase.h"
+#include "world/Playerbase.h"
 
 class TPlayerKestra : public TPlayerBase {
 public:

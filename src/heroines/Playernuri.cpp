@@ -1,14 +1,14 @@
-#include "Playernuri.h"
+#include "heroines/Playernuri.h"
 
 #include <cmath>
 
-#include "Characters.h"
-#include "Dsoundobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Mymath.h"
-#include "Psangelbow.h"
+#include "heroines/Psangelbow.h"
 #include "platform/Locale.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Mymath.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

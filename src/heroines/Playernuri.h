@@ -3,9 +3,9 @@
 #pragma once
 #include <vector>
 
-#include "Gameobj.h"
-#include "Keyinputex.h"
-#include "Playerbase.h"
+#include "shell/Keyinputex.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 class TPSAngelBow;
 

@@ -1,14 +1,14 @@
-#include "Playerpeline.h"
+#include "heroines/Playerpeline.h"
 
 #include <cmath>
 
-#include "Characters.h"
-#include "Dsoundobj.h"
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playertavine.h"
-#include "Sharedsprites.h"
+#include "heroines/Playertavine.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Sharedsprites.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

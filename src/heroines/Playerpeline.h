@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Playerbase.h"
-#include "Playershot.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Playershot.h"
 
 // Weakens by 50 with every hit, shrinking with its damage, and goes at 30 or less; it tests for
 // hits on every other frame.

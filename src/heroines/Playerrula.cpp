@@ -1,7 +1,7 @@
-#include "Playerrula.h"
+#include "heroines/Playerrula.h"
 
-#include "Characters.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

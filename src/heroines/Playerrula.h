@@ -1,6 +1,6 @@
 // Rula, character 2: the straight shot.
 #pragma once
-#include "Playerbase.h"
+#include "world/Playerbase.h"
 
 class TPlayerRula : public TPlayerBase {
 public:

@@ -1,12 +1,12 @@
-#include "Playersivo.h"
+#include "heroines/Playersivo.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "Characters.h"
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Mymath.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Sivo, character 3: no forward shot; beams lock onto the nearest enemies inside an aimed cone.
 #pragma once
-#include "Gameobj.h"
-#include "Keyinputex.h"
-#include "Playerbase.h"
+#include "shell/Keyinputex.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 class TPlayerSivo : public TPlayerBase {
 public:

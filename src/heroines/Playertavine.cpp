@@ -1,17 +1,17 @@
-#include "Playertavine.h"
+#include "heroines/Playertavine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "Characters.h"
-#include "Dsoundobj.h"
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Mymath.h"
 #include "platform/Locale.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Shotvolley.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Playerbase.h"
-#include "Playershot.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Playershot.h"
 
 // The voice samples stay locked for a Japanese user until the game has been cleared on the
 // current difficulty.

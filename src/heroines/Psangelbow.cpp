@@ -1,13 +1,13 @@
-#include "Psangelbow.h"
+#include "heroines/Psangelbow.h"
 
 #include <cmath>
 
-#include "Ddrawobj.h"
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Psshock.h"
+#include "heroines/Psshock.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Playerbase.h"
 
 namespace {
 

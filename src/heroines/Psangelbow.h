@@ -1,8 +1,8 @@
 // Nuri's homing arrow: it trails a ribbon, hits only the target its lock marker names, and a full
 // lock ends in shock sparks.
 #pragma once
-#include "Gameobj.h"
-#include "Playershot.h"
+#include "world/Gameobj.h"
+#include "world/Playershot.h"
 
 class TPSShock;
 

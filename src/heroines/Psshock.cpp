@@ -1,7 +1,7 @@
-#include "Psshock.h"
+#include "heroines/Psshock.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
 
 namespace {
 

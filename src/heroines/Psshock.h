@@ -1,6 +1,6 @@
 // The shock spark a full lock leaves: it waits Work1 frames, then shrinks away.
 #pragma once
-#include "Spritebase.h"
+#include "world/Spritebase.h"
 
 class TPSShock : public TSpriteBase {
 public:

@@ -1,7 +1,7 @@
 // The music back end of an audio CD: each track number plays a stretch of the disc named in the
 // table file of that disc.
 #pragma once
-#include "Musicobj.h"
+#include "music/Musicobj.h"
 
 #include <cstdint>
 #include <memory>

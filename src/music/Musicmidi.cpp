@@ -1,4 +1,4 @@
-#include "Musicmidi.h"
+#include "music/Musicmidi.h"
 
 #include "platform/Inifile.h"
 #include "platform/Locale.h"

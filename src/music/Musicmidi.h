@@ -2,7 +2,7 @@
 // bgm\midi\ in the current folder) played by the platform's MIDI player, each looping from the
 // tick its "Repeat=" text names.
 #pragma once
-#include "Musicobj.h"
+#include "music/Musicobj.h"
 
 #include "platform/Midiplayer.h"
 

@@ -1,4 +1,4 @@
-#include "Musicmp3.h"
+#include "music/Musicmp3.h"
 
 #include "platform/Inifile.h"
 #include "platform/Musicstream.h"

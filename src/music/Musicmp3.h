@@ -1,7 +1,7 @@
 // Background music from sound files named per track in bgm\winmedia\WinMediaPlayer.ini, played
 // once each.
 #pragma once
-#include "Musicobj.h"
+#include "music/Musicobj.h"
 #include "platform/Mp3player.h"
 
 #include <string>

@@ -1,7 +1,7 @@
-#include "Musicobj.h"
+#include "music/Musicobj.h"
 
-#include "Globals.h"
-#include "Hiscore.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
 
 const char* const BgmSection[BgmCount] = {
     "", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last", "", "", "",

@@ -1,6 +1,6 @@
-#include "Dplayobj.h"
+#include "network/Dplayobj.h"
 
-#include "Globals.h"
+#include "shell/Globals.h"
 
 #include "platform/Bytes.h"
 #include "platform/Clock.h"

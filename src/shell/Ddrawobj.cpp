@@ -1,13 +1,13 @@
-#include "Ddrawobj.h"
+#include "shell/Ddrawobj.h"
 
-#include "Blend.h"
-#include "Gameobj.h"
-#include "Mymath.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/Devicecontext.h"
 #include "platform/Path.h"
 #include "platform/Window.h"
+#include "shell/Blend.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "Dsoundobj.h"
+#include "shell/Dsoundobj.h"
 
-#include "Loadfile.h"
-#include "Riff.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Resource.h"
+#include "shell/Loadfile.h"
+#include "shell/Riff.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "shell/Globals.h"
 
 TDDrawObj* DDraw = nullptr;
 TGameObj* GameObj = nullptr;

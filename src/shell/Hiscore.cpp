@@ -1,9 +1,9 @@
-#include "Hiscore.h"
+#include "shell/Hiscore.h"
 
-#include "Globals.h"
-#include "Playerbase.h"
 #include "platform/Inifile.h"
 #include "platform/Path.h"
+#include "shell/Globals.h"
+#include "world/Playerbase.h"
 
 #include <cstdio>
 #include <utility>

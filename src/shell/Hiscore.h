@@ -1,6 +1,6 @@
 // The ranking and the stage records of one difficulty, kept in that difficulty's score file.
 #pragma once
-#include "Mymath.h"
+#include "shell/Mymath.h"
 
 #include <cstdint>
 #include <string>

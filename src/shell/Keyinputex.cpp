@@ -1,4 +1,4 @@
-#include "Keyinputex.h"
+#include "shell/Keyinputex.h"
 
 #include "platform/Inifile.h"
 #include "platform/Input.h"

@@ -1,4 +1,4 @@
-#include "Mymath.h"
+#include "shell/Mymath.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "Readdata.h"
+#include "shell/Readdata.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Loadfile.h"
 #include "platform/Path.h"
+#include "shell/Globals.h"
+#include "shell/Loadfile.h"
+#include "world/Gameobj.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Riff.h"
+#include "shell/Riff.h"
 
 #include "platform/Bytes.h"
 

@@ -1,12 +1,12 @@
-#include "Tscene.h"
+#include "shell/Tscene.h"
 
-#include "Dplayobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Mymath.h"
+#include "network/Dplayobj.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 namespace {
 

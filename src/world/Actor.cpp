@@ -1,6 +1,6 @@
-#include "Actor.h"
+#include "world/Actor.h"
 
-#include "Globals.h"
+#include "shell/Globals.h"
 
 namespace {
 

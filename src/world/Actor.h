@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
 class TActor {
 public:

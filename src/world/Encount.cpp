@@ -1,6 +1,6 @@
-#include "Encount.h"
+#include "world/Encount.h"
 
-#include "Readdata.h"
+#include "shell/Readdata.h"
 
 #include <algorithm>
 #include <cmath>

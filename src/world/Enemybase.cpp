@@ -1,13 +1,13 @@
-#include "Enemybase.h"
+#include "world/Enemybase.h"
 
 #include <cmath>
 
-#include "Ddrawobj.h"
-#include "Dsoundobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Spritebase.h"
 #include "platform/Surface.h"
+#include "world/Gameobj.h"
+#include "world/Spritebase.h"
 
 // What all enemy code shares. A record made from source; null when the group is full, and the
 // caller then skips that sprite.

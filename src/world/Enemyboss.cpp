@@ -1,12 +1,12 @@
-#include "Enemyboss.h"
+#include "world/Enemyboss.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Actor.h"
-#include "Enemybase.h"
+#include "world/Actor.h"
+#include "world/Enemybase.h"
 
 class TEnemyBoss : public TActor, public TEnemyBase {
 public:

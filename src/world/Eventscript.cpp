@@ -1,12 +1,12 @@
-#include "Eventscript.h"
+#include "world/Eventscript.h"
 
-#include "Actor.h"
-#include "Ddrawobj.h"
-#include "Dsoundobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Readdata.h"
 #include "platform/Font.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Readdata.h"
+#include "world/Actor.h"
+#include "world/Gameobj.h"
 
 #include <algorithm>
 #include <cstdint>

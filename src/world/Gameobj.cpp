@@ -1,18 +1,18 @@
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Sngdata.h"
 #include "platform/Bitmap.h"
 #include "platform/Devicecontext.h"
 #include "platform/Font.h"
 #include "platform/Jpeg.h"
 #include "platform/Path.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "world/Sngdata.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Mymath.h"
-#include "Spritebase.h"
+#include "shell/Mymath.h"
+#include "world/Spritebase.h"
 
 class TBitmap;
 class TSngDataBase;

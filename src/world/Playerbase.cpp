@@ -1,18 +1,18 @@
-#include "Playerbase.h"
+#include "world/Playerbase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Characters.h"
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playershot.h"
-#include "Replay.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Playershot.h"
+#include "world/Replay.h"
+#include "world/Sharedsprites.h"
+#include "world/Shotvolley.h"
 
-TPlayerBase* (*NewCharacter)(int32_t id) = MakeCharacter;
+TPlayerBase* (*NewCharacter)(int32_t id) = nullptr;
 
 namespace {
 

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Actor.h"
-#include "Gameobj.h"
-#include "Keyinputex.h"
+#include "shell/Keyinputex.h"
+#include "world/Actor.h"
+#include "world/Gameobj.h"
 
 class TPlayerBase;
 class TPSShot;
@@ -32,8 +32,8 @@ inline constexpr int32_t PlayerSpeed[7] = {460, 435, 512, 409, 460, 460, 512};
 // The fairies' names in their image names, by character.
 inline constexpr const char* FairyName[7] = {"quib", "lask", "tovu", "genn", "halp", "wibe", "yurk"};
 
-// Makes the player object of a character id 0..6 (the stage's dialogue cast); null while no
-// character is linked in for the id.
+// Makes the player object of a character id 0..6 (the stage's dialogue cast and the players);
+// the program and the test harness fill it in at start-up, since the characters sit above the world.
 extern TPlayerBase* (*NewCharacter)(int32_t id);
 
 // One object per player for the whole game, so score, hit points and crystals carry over stages.

@@ -1,11 +1,11 @@
-#include "Playershot.h"
+#include "world/Playershot.h"
 
 #include <cmath>
 
-#include "Enemybase.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemybase.h"
+#include "world/Playerbase.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Spritebase.h"
+#include "world/Gameobj.h"
+#include "world/Spritebase.h"
 
 // Hits the enemies of groups 1..4 for player PlayerNo; a shot that hit stays one more frame.
 class TPSShot : public TSpriteBase {

@@ -1,10 +1,10 @@
-#include "Replay.h"
+#include "world/Replay.h"
 
-#include "Keyinputex.h"
-#include "Loadfile.h"
-#include "Mymath.h"
 #include "platform/Clock.h"
 #include "platform/Path.h"
+#include "shell/Keyinputex.h"
+#include "shell/Loadfile.h"
+#include "shell/Mymath.h"
 
 #include <cstring>
 

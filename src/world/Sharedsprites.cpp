@@ -1,13 +1,13 @@
-#include "Sharedsprites.h"
+#include "world/Sharedsprites.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "Ddrawobj.h"
-#include "Dsoundobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
 
 TSpriteData StageTemplate[StageTemplateCount];
 TSpriteData& TplParticle = StageTemplate[0];

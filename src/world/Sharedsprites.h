@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Spritebase.h"
+#include "world/Gameobj.h"
+#include "world/Spritebase.h"
 
 // Crystal pickup: flies to record Work3, or drifts with the background when that is 0.
 class TSprSeed : public TSpriteBase {

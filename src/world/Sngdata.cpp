@@ -1,5 +1,5 @@
 // Vector drawings read from .sng files.
-#include "Sngdata.h"
+#include "world/Sngdata.h"
 
 #include "platform/Bytes.h"
 #include "platform/Devicecontext.h"

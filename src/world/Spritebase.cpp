@@ -1,11 +1,11 @@
-#include "Spritebase.h"
+#include "world/Spritebase.h"
 
 #include <cmath>
 
-#include "Dsoundobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 namespace {
 

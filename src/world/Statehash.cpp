@@ -1,12 +1,12 @@
-#include "Statehash.h"
+#include "world/Statehash.h"
 
-#include "Enemyboss.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Tsstagebase.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Enemyboss.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Tsstagebase.h"
 
 #include <cstring>
 #include <typeinfo>

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Encount.h"
-#include "Gameobj.h"
-#include "Tscene.h"
+#include "shell/Tscene.h"
+#include "world/Encount.h"
+#include "world/Gameobj.h"
 
 class TEnemyBoss;
 class TEventScript;

@@ -1,20 +1,20 @@
 // The game from its boot on its own screens and data, headless: the title, the character select
 // and the first stage, driven by the keys a player presses.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Tsstageyuyake.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
 #include "platform/Window.h"
+#include "shell/Globals.h"
+#include "stages/sunset/Tsstageyuyake.h"
 #include "support/Currentfolder.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 #include <gtest/gtest.h>
 

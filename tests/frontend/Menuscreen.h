@@ -1,11 +1,11 @@
 // A menu screen's surroundings: the headless display and world, the sound effects with the
 // cursor and click sounds loaded (silent, counted), and player 1's reader on a fake keyboard.
 #pragma once
-#include "Dsoundobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
 #include "support/Codefont.h"
 #include "support/Worlddisplay.h"
 

@@ -1,7 +1,7 @@
-#include "Menutable.h"
+#include "frontend/Menutable.h"
 
-#include "Keyinputex.h"
 #include "frontend/Menuscreen.h"
+#include "shell/Keyinputex.h"
 
 #include <gtest/gtest.h>
 

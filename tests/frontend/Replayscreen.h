@@ -1,10 +1,10 @@
 // A replay screen's surroundings: the menu screen's, run from the test's folder with the replay
 // held in memory, and files in the user folder dated as the test says.
 #pragma once
-#include "Keyinputex.h"
-#include "Replay.h"
 #include "frontend/Menuscreen.h"
+#include "shell/Keyinputex.h"
 #include "support/Currentfolder.h"
+#include "world/Replay.h"
 
 #include <gtest/gtest.h>
 

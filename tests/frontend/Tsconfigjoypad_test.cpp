@@ -1,8 +1,8 @@
-#include "Tsconfigjoypad.h"
+#include "frontend/Tsconfigjoypad.h"
 
-#include "Menutable.h"
-#include "Tskeyconfig.h"
 #include "frontend/Menuscreen.h"
+#include "frontend/Menutable.h"
+#include "frontend/Tskeyconfig.h"
 #include "platform/Keycodes.h"
 #include "support/Codefont.h"
 

@@ -1,11 +1,11 @@
-#include "Tsending.h"
+#include "frontend/Tsending.h"
 
-#include "Eventscript.h"
-#include "Gameobj.h"
 #include "frontend/Menuscreen.h"
 #include "platform/Keycodes.h"
 #include "support/Bmpfile.h"
 #include "support/Currentfolder.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Tskeyconfig.h"
+#include "frontend/Tskeyconfig.h"
 
-#include "Menutable.h"
 #include "frontend/Menuscreen.h"
+#include "frontend/Menutable.h"
 #include "platform/Keycodes.h"
 #include "support/Codefont.h"
 

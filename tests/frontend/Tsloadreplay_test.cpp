@@ -1,9 +1,9 @@
-#include "Tsloadreplay.h"
+#include "frontend/Tsloadreplay.h"
 
-#include "Gameobj.h"
-#include "Menutable.h"
+#include "frontend/Menutable.h"
 #include "frontend/Replayscreen.h"
 #include "platform/Keycodes.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

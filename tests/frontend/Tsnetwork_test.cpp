@@ -1,12 +1,12 @@
-#include "Tsnetwork.h"
+#include "frontend/Tsnetwork.h"
 
-#include "Dplayobj.h"
-#include "Gameobj.h"
-#include "Hiscore.h"
-#include "Menutable.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "frontend/Menuscreen.h"
+#include "frontend/Menutable.h"
+#include "network/Dplayobj.h"
 #include "platform/Keycodes.h"
+#include "shell/Hiscore.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

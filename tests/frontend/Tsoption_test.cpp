@@ -1,10 +1,10 @@
-#include "Tsoption.h"
+#include "frontend/Tsoption.h"
 
-#include "Gameobj.h"
-#include "Menutable.h"
-#include "Musicobj.h"
 #include "frontend/Menuscreen.h"
+#include "frontend/Menutable.h"
+#include "music/Musicobj.h"
 #include "platform/Keycodes.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

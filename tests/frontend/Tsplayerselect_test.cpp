@@ -1,12 +1,12 @@
-#include "Tsplayerselect.h"
+#include "frontend/Tsplayerselect.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Hiscore.h"
-#include "Keyinputex.h"
 #include "frontend/Menuscreen.h"
-#include "support/Netplay.h"
 #include "platform/Keycodes.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Hiscore.h"
+#include "shell/Keyinputex.h"
+#include "support/Netplay.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

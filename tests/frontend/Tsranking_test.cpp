@@ -1,14 +1,14 @@
-#include "Tsranking.h"
+#include "frontend/Tsranking.h"
 
-#include "Gameobj.h"
-#include "Hiscore.h"
-#include "Musicobj.h"
-#include "Replay.h"
 #include "frontend/Menuscreen.h"
+#include "music/Musicobj.h"
 #include "platform/Keycodes.h"
 #include "platform/Path.h"
+#include "shell/Hiscore.h"
 #include "support/Codefont.h"
 #include "support/Testplayer.h"
+#include "world/Gameobj.h"
+#include "world/Replay.h"
 
 #include <gtest/gtest.h>
 

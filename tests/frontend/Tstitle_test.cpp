@@ -1,13 +1,13 @@
-#include "Tstitle.h"
+#include "frontend/Tstitle.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Hiscore.h"
-#include "Menutable.h"
-#include "Replay.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "frontend/Menuscreen.h"
+#include "frontend/Menutable.h"
 #include "platform/Keycodes.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Hiscore.h"
+#include "world/Gameobj.h"
+#include "world/Replay.h"
 
 #include <gtest/gtest.h>
 

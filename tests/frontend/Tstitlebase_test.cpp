@@ -1,12 +1,12 @@
-#include "Tstitlebase.h"
+#include "frontend/Tstitlebase.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Menutable.h"
+#include "frontend/Menutable.h"
 #include "platform/Path.h"
+#include "shell/Ddrawobj.h"
 #include "support/Bmpfile.h"
 #include "support/Currentfolder.h"
 #include "support/Worlddisplay.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

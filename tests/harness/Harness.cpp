@@ -1,15 +1,16 @@
 #include "harness/Harness.h"
 
-#include "Characters.h"
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Mymath.h"
-#include "Replay.h"
-#include "Tsstagebase.h"
+#include "heroines/Characters.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
 #include "support/Png.h"
 #include "support/Testplayer.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Replay.h"
+#include "world/Tsstagebase.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -145,6 +146,8 @@ THarness::THarness(const std::string& key, const std::string& timetable, const s
     KeyInput1 = Reader1.get();
     KeyInput2 = Reader2.get();
     Replay = Recorder.get();
+    // The stage's dialogue cast, made as the program makes it.
+    NewCharacter = MakeCharacter;
 }
 
 THarness::~THarness()

@@ -1,11 +1,11 @@
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
-#include "Gameobj.h"
-#include "Playerbase.h"
-#include "Replay.h"
-#include "Statehash.h"
 #include "support/Testplayer.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Replay.h"
+#include "world/Statehash.h"
 
 #include <gtest/gtest.h>
 

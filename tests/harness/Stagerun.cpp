@@ -8,9 +8,9 @@
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
-#include "Statehash.h"
-#include "Tsstagebase.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "world/Statehash.h"
+#include "world/Tsstagebase.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "harness/Teststage.h"
 
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <cmath>
 

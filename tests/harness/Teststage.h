@@ -1,9 +1,9 @@
 // A small stage for the harness and its tests: cards from a short timetable and a boss that
 // fires rings of bullets and wears itself down, so a run reaches the result panel and the end.
 #pragma once
-#include "Enemybase.h"
-#include "Enemyboss.h"
-#include "Tsstagebase.h"
+#include "world/Enemybase.h"
+#include "world/Enemyboss.h"
+#include "world/Tsstagebase.h"
 
 class TTestBoss : public TEnemyBoss {
 public:

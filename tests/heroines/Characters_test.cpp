@@ -1,18 +1,18 @@
-#include "Characters.h"
+#include "heroines/Characters.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Playerfip.h"
-#include "Playerkestra.h"
-#include "Playerrula.h"
-#include "Playershot.h"
-#include "Sharedsprites.h"
+#include "heroines/Playerfip.h"
+#include "heroines/Playerkestra.h"
+#include "heroines/Playerrula.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Currentfolder.h"
 #include "support/Shooterworld.h"
 #include "support/Testsprites.h"
 #include "support/Worlddisplay.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Playershot.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

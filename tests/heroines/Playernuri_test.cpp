@@ -1,14 +1,14 @@
-#include "Playernuri.h"
+#include "heroines/Playernuri.h"
 
-#include "Characters.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Psangelbow.h"
-#include "Psshock.h"
-#include "Sharedsprites.h"
+#include "heroines/Characters.h"
+#include "heroines/Psangelbow.h"
+#include "heroines/Psshock.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Shooterworld.h"
 #include "support/Testsprites.h"
+#include "world/Gameobj.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

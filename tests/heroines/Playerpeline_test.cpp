@@ -1,7 +1,7 @@
-#include "Playerpeline.h"
+#include "heroines/Playerpeline.h"
 
-#include "support/Shooterworld.h"
 #include "support/Currentfolder.h"
+#include "support/Shooterworld.h"
 #include "support/Worlddisplay.h"
 
 #include <gtest/gtest.h>

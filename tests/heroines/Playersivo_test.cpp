@@ -1,12 +1,12 @@
-#include "Playersivo.h"
+#include "heroines/Playersivo.h"
 
-#include "Characters.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Sharedsprites.h"
+#include "heroines/Characters.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Shooterworld.h"
 #include "support/Testsprites.h"
+#include "world/Gameobj.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Playertavine.h"
+#include "heroines/Playertavine.h"
 
 #include "support/Currentfolder.h"
 #include "support/Shooterworld.h"

@@ -1,4 +1,4 @@
-#include "Cdobj.h"
+#include "music/Cdobj.h"
 
 #include "platform/Cdplayer.h"
 #include "platform/Musicstream.h"

@@ -1,4 +1,4 @@
-#include "Musicmidi.h"
+#include "music/Musicmidi.h"
 
 #include "platform/Musicstream.h"
 #include "platform/Path.h"

@@ -1,4 +1,4 @@
-#include "Musicobj.h"
+#include "music/Musicobj.h"
 
 #include "platform/Locale.h"
 #include "platform/Musicstream.h"

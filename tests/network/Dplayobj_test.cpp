@@ -1,4 +1,4 @@
-#include "Dplayobj.h"
+#include "network/Dplayobj.h"
 
 #include "platform/Bytes.h"
 #include "platform/Clock.h"

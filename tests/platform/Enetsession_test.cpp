@@ -1,6 +1,6 @@
 #include "platform/Session.h"
 
-#include "Dplayobj.h"
+#include "network/Dplayobj.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>

@@ -7,16 +7,16 @@
 // whose timetable is too long for a short game keeps a shorter one in stage<N>_<key>_enc.txt.
 #include "harness/Harness.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Replay.h"
-#include "Statehash.h"
-#include "Tsstage1.h"
-#include "Tsstage2.h"
-#include "Tsstage3.h"
-#include "Tsstagevarkon.h"
-#include "Tsstageyuyake.h"
+#include "shell/Globals.h"
+#include "stages/floor/Tsstage2.h"
+#include "stages/nightflight/Tsstagevarkon.h"
+#include "stages/sky/Tsstage1.h"
+#include "stages/sunset/Tsstageyuyake.h"
+#include "stages/tunnel/Tsstage3.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Replay.h"
+#include "world/Statehash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Blend.h"
+#include "shell/Blend.h"
 
 #include <gtest/gtest.h>
 

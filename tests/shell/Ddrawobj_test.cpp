@@ -1,13 +1,13 @@
-#include "Ddrawobj.h"
+#include "shell/Ddrawobj.h"
 
-#include "Gameobj.h"
-#include "Mymath.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/Devicecontext.h"
 #include "platform/Window.h"
+#include "shell/Mymath.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

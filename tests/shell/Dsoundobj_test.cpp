@@ -1,4 +1,4 @@
-#include "Dsoundobj.h"
+#include "shell/Dsoundobj.h"
 
 #include "platform/Audio.h"
 #include "platform/Clock.h"

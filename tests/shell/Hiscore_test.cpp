@@ -1,8 +1,8 @@
-#include "Hiscore.h"
+#include "shell/Hiscore.h"
 
-#include "Globals.h"
 #include "platform/Inifile.h"
 #include "platform/Path.h"
+#include "shell/Globals.h"
 #include "support/Tempfolder.h"
 #include "support/Testplayer.h"
 

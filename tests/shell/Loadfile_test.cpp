@@ -1,4 +1,4 @@
-#include "Loadfile.h"
+#include "shell/Loadfile.h"
 
 #include "support/Tempfolder.h"
 

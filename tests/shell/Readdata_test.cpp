@@ -1,8 +1,8 @@
-#include "Readdata.h"
+#include "shell/Readdata.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
 #include "support/Tempfolder.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

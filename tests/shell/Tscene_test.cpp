@@ -1,12 +1,12 @@
-#include "Tscene.h"
+#include "shell/Tscene.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
 #include "support/Netplay.h"
 #include "support/Stepclock.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

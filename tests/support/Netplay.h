@@ -1,8 +1,8 @@
 // Network play for tests: session doubles and a connected DPlay over a session the test keeps.
 #pragma once
-#include "Dplayobj.h"
-#include "Globals.h"
+#include "network/Dplayobj.h"
 #include "platform/Session.h"
+#include "shell/Globals.h"
 
 #include <memory>
 #include <vector>

@@ -3,15 +3,15 @@
 // the player spawned and playing at (200 px, 200 px), counted silent sound effects, and the
 // user's language and score record that unlock the voices.
 #pragma once
-#include "Characters.h"
-#include "Dsoundobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Hiscore.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "heroines/Characters.h"
 #include "platform/Audio.h"
+#include "shell/Dsoundobj.h"
+#include "shell/Globals.h"
+#include "shell/Hiscore.h"
 #include "support/Testsprites.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

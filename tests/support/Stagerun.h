@@ -1,11 +1,11 @@
 // What the tests that play a stage through the harness share: the game's data, and press scripts.
 #pragma once
-#include "Encount.h"
-#include "Enemyboss.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Tsstagebase.h"
 #include "harness/Harness.h"
+#include "world/Encount.h"
+#include "world/Enemyboss.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
+#include "world/Tsstagebase.h"
 
 #include <gtest/gtest.h>
 

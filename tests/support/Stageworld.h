@@ -1,13 +1,13 @@
 // A world for the behaviours of a stage: the groups it reserves, the shared templates cleared so
 // that a test sees only what it marks, and test players whose bodies stand where a test puts them.
 #pragma once
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Testplayer.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // counts the calls of the stage, keeps the last input it was given, and moves its body record by
 // the held direction; a test sets any field it needs.
 #pragma once
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Playerbase.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 #include <cstring>
 

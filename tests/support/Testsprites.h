@@ -1,8 +1,8 @@
 // Behaviours for tests of what shoots and is shot: an enemy that only counts its deaths, and a
 // record that stands still.
 #pragma once
-#include "Enemybase.h"
-#include "Spritebase.h"
+#include "world/Enemybase.h"
+#include "world/Spritebase.h"
 
 class TTarget : public TEnemyBase {
 public:

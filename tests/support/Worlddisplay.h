@@ -2,14 +2,14 @@
 // and the world set as the global ones. A derived test picks the desktop format and the font in
 // its constructor, before SetUp runs.
 #pragma once
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 #include "support/Stepclock.h"
 #include "support/Tempfolder.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A test of the world object on its own: a fresh world, set as the global one, with its sprite
 // pool reset.
 #pragma once
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Actor.h"
+#include "world/Actor.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
 #include "support/Currentfolder.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

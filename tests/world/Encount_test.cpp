@@ -1,4 +1,4 @@
-#include "Encount.h"
+#include "world/Encount.h"
 
 #include "support/Currentfolder.h"
 #include "support/Tempfolder.h"

@@ -1,11 +1,11 @@
-#include "Enemybase.h"
+#include "world/Enemybase.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Stageworld.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

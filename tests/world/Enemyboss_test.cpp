@@ -1,16 +1,16 @@
-#include "Enemyboss.h"
+#include "world/Enemyboss.h"
 
-#include "Ddrawobj.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Bmpfile.h"
 #include "support/Stageworld.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

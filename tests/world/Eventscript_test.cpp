@@ -1,10 +1,10 @@
-#include "Eventscript.h"
+#include "world/Eventscript.h"
 
-#include "Actor.h"
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
 #include "support/Currentfolder.h"
 #include "support/Worlddisplay.h"
+#include "world/Actor.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
 #include "platform/Bitmap.h"
 #include "platform/Jpeg.h"
 #include "platform/Surface.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 #include "support/Bmpfile.h"
 #include "support/Tempfolder.h"
 #include "support/Worlddisplay.h"

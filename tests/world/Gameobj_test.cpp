@@ -1,8 +1,8 @@
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
 #include "platform/Bitmap.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
 

@@ -1,10 +1,10 @@
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
-#include "Sngdata.h"
 #include "platform/Surface.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 #include "support/Worlddisplay.h"
+#include "world/Sngdata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // A fixed scene drawn through the world's sprite pass from pictures this test makes itself, so
 // that its checksum moves only when drawing code does. tests/golden/World_scene.png shows the
 // frame; set LMV_GOLDEN_UPDATE=1 to rewrite it after a change made on purpose.
-#include "Gameobj.h"
+#include "world/Gameobj.h"
 
-#include "Ddrawobj.h"
-#include "Globals.h"
 #include "platform/Bitmap.h"
 #include "platform/Surface.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
 #include "support/Bmpfile.h"
 #include "support/Png.h"
 #include "support/Worlddisplay.h"

@@ -1,16 +1,16 @@
-#include "Playerbase.h"
+#include "world/Playerbase.h"
 
-#include "Enemybase.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Keyinputex.h"
-#include "Mymath.h"
-#include "Playershot.h"
-#include "Replay.h"
-#include "Sharedsprites.h"
-#include "support/Testsprites.h"
+#include "shell/Globals.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
 #include "support/Testplayer.h"
+#include "support/Testsprites.h"
 #include "support/Worldtest.h"
+#include "world/Enemybase.h"
+#include "world/Gameobj.h"
+#include "world/Playershot.h"
+#include "world/Replay.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

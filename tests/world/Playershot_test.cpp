@@ -1,12 +1,12 @@
-#include "Playershot.h"
+#include "world/Playershot.h"
 
-#include "Enemybase.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "support/Testsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Testplayer.h"
+#include "support/Testsprites.h"
 #include "support/Worldtest.h"
+#include "world/Enemybase.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Replay.h"
+#include "world/Replay.h"
 
-#include "Keyinputex.h"
-#include "Mymath.h"
 #include "platform/Clock.h"
+#include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "Sharedsprites.h"
+#include "world/Sharedsprites.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "support/Testplayer.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Sngdata.h"
+#include "world/Sngdata.h"
 
 #include "platform/Devicecontext.h"
 #include "platform/Surface.h"

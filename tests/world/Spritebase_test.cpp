@@ -1,8 +1,8 @@
-#include "Spritebase.h"
+#include "world/Spritebase.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
+#include "shell/Globals.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "Tsstagebase.h"
+#include "world/Tsstagebase.h"
 
-#include "Eventscript.h"
-#include "Keyinputex.h"
-#include "Replay.h"
-#include "Sharedsprites.h"
 #include "platform/Input.h"
+#include "shell/Keyinputex.h"
 #include "support/Codefont.h"
 #include "support/Currentfolder.h"
 #include "support/Netplay.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
+#include "world/Eventscript.h"
+#include "world/Replay.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

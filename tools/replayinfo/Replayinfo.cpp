@@ -1,7 +1,7 @@
 // Prints what a replay file holds: the header, the six stage records and the first pairs of the
 // key stream. Usage: replayinfo FILE [N]
-#include "Loadfile.h"
-#include "Replay.h"
+#include "shell/Loadfile.h"
+#include "world/Replay.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "Enemynovaterm.h"
+#include "stages/floor/Enemynovaterm.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
-#include "Tsstage2.h"
+#include "music/Musicobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/floor/Tsstage2.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

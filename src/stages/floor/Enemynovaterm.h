@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemyboss.h"
+#include "world/Enemyboss.h"
 
 class TSprLaser;
 class TSprParticleTame;

@@ -1,11 +1,11 @@
-#include "Enstage2.h"
+#include "stages/floor/Enstage2.h"
 
 #include <cmath>
 
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

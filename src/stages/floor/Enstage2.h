@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemybase.h"
+#include "world/Enemybase.h"
 
 // Work1: 0 path A, 1 path B (mirrored), 2 thrown by the boss (straight flight, no crystal).
 // Age is the path parameter and wraps from 512 back to 170, so the loop repeats.

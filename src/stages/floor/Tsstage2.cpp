@@ -1,14 +1,14 @@
-#include "Tsstage2.h"
+#include "stages/floor/Tsstage2.h"
 
 #include <cstring>
 
-#include "Ddrawobj.h"
-#include "Enemynovaterm.h"
-#include "Enstage2.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/floor/Enemynovaterm.h"
+#include "stages/floor/Enstage2.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 int32_t FloorOffset = 0;
 TSpriteData TplLaser;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tsstagebase.h"
+#include "world/Tsstagebase.h"
 
 class TEnBadcard2;
 class TEnCat2;

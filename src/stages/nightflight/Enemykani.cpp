@@ -1,15 +1,15 @@
-#include "Enemykani.h"
+#include "stages/nightflight/Enemykani.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "Envarkon.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "music/Musicobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/nightflight/Envarkon.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemyboss.h"
+#include "world/Enemyboss.h"
 
 class TEnPipe;
 class TEnLand;

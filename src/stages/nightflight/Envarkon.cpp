@@ -1,13 +1,13 @@
-#include "Envarkon.h"
+#include "stages/nightflight/Envarkon.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

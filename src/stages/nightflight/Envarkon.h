@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemybase.h"
-#include "Spritebase.h"
+#include "world/Enemybase.h"
+#include "world/Spritebase.h"
 
 // Work1: 0 flies in from the right and turns back, 1 grows out of a bell (harmless), 2 flies
 // straight on.

@@ -1,13 +1,13 @@
-#include "Tsstagevarkon.h"
+#include "stages/nightflight/Tsstagevarkon.h"
 
-#include "Ddrawobj.h"
-#include "Enemykani.h"
-#include "Envarkon.h"
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Sharedsprites.h"
+#include "music/Musicobj.h"
 #include "platform/Devicecontext.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/nightflight/Enemykani.h"
+#include "stages/nightflight/Envarkon.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "Enemygrumb.h"
+#include "stages/sky/Enemygrumb.h"
 
 #include <cmath>
 
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "music/Musicobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

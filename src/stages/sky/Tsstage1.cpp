@@ -1,11 +1,11 @@
-#include "Tsstage1.h"
+#include "stages/sky/Tsstage1.h"
 
-#include "Enemybase.h"
-#include "Enemygrumb.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/sky/Enemygrumb.h"
+#include "world/Enemybase.h"
+#include "world/Gameobj.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "Enemybossbubble.h"
+#include "stages/sunset/Enemybossbubble.h"
 
 #include <cmath>
 
-#include "Enyuyake.h"
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "music/Musicobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/sunset/Enyuyake.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

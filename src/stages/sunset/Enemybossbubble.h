@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemyboss.h"
-#include "Gameobj.h"
+#include "world/Enemyboss.h"
+#include "world/Gameobj.h"
 
 class TEnBubbleL;
 

@@ -1,12 +1,12 @@
-#include "Enyuyake.h"
+#include "stages/sunset/Enyuyake.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 TSpriteData TplBubbleS;
 TSpriteData TplBubbleM;

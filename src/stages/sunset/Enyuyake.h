@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemybase.h"
-#include "Gameobj.h"
-#include "Spritebase.h"
+#include "world/Enemybase.h"
+#include "world/Gameobj.h"
+#include "world/Spritebase.h"
 
 // Blinks on through frames 0..2, then fades by Work4 (negative) per frame.
 class TSprBlink : public TSpriteBase {

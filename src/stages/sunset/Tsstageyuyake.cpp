@@ -1,16 +1,16 @@
-#include "Tsstageyuyake.h"
+#include "stages/sunset/Tsstageyuyake.h"
 
 #include <cmath>
 
-#include "Ddrawobj.h"
-#include "Enemybossbubble.h"
-#include "Enyuyake.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Playerkestra.h"
-#include "Playernuri.h"
-#include "Sharedsprites.h"
+#include "heroines/Playerkestra.h"
+#include "heroines/Playernuri.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/sunset/Enemybossbubble.h"
+#include "stages/sunset/Enyuyake.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

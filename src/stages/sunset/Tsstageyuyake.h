@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Gameobj.h"
-#include "Tsstagebase.h"
+#include "world/Gameobj.h"
+#include "world/Tsstagebase.h"
 
 class TEnBadcardYuyake;
 class TEnBubbleM;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "world/Gameobj.h"
 
 namespace ClockParts {
 

@@ -2,12 +2,12 @@
 // play in a shuffled order, and kind 9 holds the end of the fight.
 #include <cmath>
 
-#include "Clockparts.h"
-#include "Enclock.h"
-#include "Enclockorb.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
-#include "Tsstage3.h"
+#include "stages/tunnel/Clockparts.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enclockorb.h"
+#include "stages/tunnel/Tsstage3.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 using namespace ClockParts;
 

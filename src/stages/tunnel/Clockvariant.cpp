@@ -2,12 +2,12 @@
 // orbits and circles, with beams on the face, the hands and orbs of four tints.
 #include <cmath>
 
-#include "Clockparts.h"
-#include "Enclock.h"
-#include "Enclockorb.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
-#include "Tsstage3.h"
+#include "stages/tunnel/Clockparts.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enclockorb.h"
+#include "stages/tunnel/Tsstage3.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 using namespace ClockParts;
 

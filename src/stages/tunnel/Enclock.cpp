@@ -1,15 +1,15 @@
-#include "Enclock.h"
+#include "stages/tunnel/Enclock.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "Clockparts.h"
-#include "Ddrawobj.h"
-#include "Enclockorb.h"
-#include "Playerbase.h"
 #include "platform/Devicecontext.h"
 #include "platform/Font.h"
+#include "shell/Ddrawobj.h"
+#include "stages/tunnel/Clockparts.h"
+#include "stages/tunnel/Enclockorb.h"
+#include "world/Playerbase.h"
 
 using namespace ClockParts;
 

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "Enemyboss.h"
-#include "Mymath.h"
+#include "shell/Mymath.h"
+#include "world/Enemyboss.h"
 
 class TEnGlimsora3;
 class TSprClockLaser;

@@ -1,14 +1,14 @@
-#include "Enclockorb.h"
+#include "stages/tunnel/Enclockorb.h"
 
 #include <cmath>
 
-#include "Clockparts.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
-#include "Tsstage3.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/tunnel/Clockparts.h"
+#include "stages/tunnel/Tsstage3.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 using namespace ClockParts;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemybase.h"
+#include "world/Enemybase.h"
 
 // Orb record: Work1 the mode (OrbFire, OrbHold, OrbBounce, OrbPlain), Work2 the packed slot
 // (x px << 9 | y px), Work3 the lifetime, Work4 the aim, beam direction or bounce timer.

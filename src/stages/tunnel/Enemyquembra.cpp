@@ -1,14 +1,14 @@
-#include "Enemyquembra.h"
+#include "stages/tunnel/Enemyquembra.h"
 
 #include <cmath>
 
-#include "Enstage3.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
 #include "platform/Surface.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/tunnel/Enstage3.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "Enframe.h"
+#include "stages/tunnel/Enframe.h"
 
 #include <cmath>
 
-#include "Enstage3.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Musicobj.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "music/Musicobj.h"
+#include "shell/Globals.h"
+#include "stages/tunnel/Enstage3.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

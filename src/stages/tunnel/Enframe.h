@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemyboss.h"
-#include "Mymath.h"
+#include "shell/Mymath.h"
+#include "world/Enemyboss.h"
 
 class TSprEnBead;
 class TEnBeadCore;

@@ -1,15 +1,15 @@
-#include "Enstage3.h"
+#include "stages/tunnel/Enstage3.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "Enframe.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/tunnel/Enframe.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 namespace {
 

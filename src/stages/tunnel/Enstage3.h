@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Enemybase.h"
-#include "Spritebase.h"
+#include "world/Enemybase.h"
+#include "world/Spritebase.h"
 
 struct TSpriteData;
 class TEnFrame;

@@ -1,19 +1,19 @@
-#include "Tsstage3.h"
+#include "stages/tunnel/Tsstage3.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Ddrawobj.h"
-#include "Enclock.h"
-#include "Enemyboss.h"
-#include "Enemyquembra.h"
-#include "Enframe.h"
-#include "Enstage3.h"
-#include "Globals.h"
-#include "Mymath.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
-#include "Tsstage2.h"
+#include "shell/Ddrawobj.h"
+#include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "stages/floor/Tsstage2.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enemyquembra.h"
+#include "stages/tunnel/Enframe.h"
+#include "stages/tunnel/Enstage3.h"
+#include "world/Enemyboss.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 TSpriteData TplShotC;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tsstagebase.h"
+#include "world/Tsstagebase.h"
 
 class TEnBadcard3;
 class TEnGlimsora;

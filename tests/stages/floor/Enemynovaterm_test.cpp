@@ -1,7 +1,7 @@
-#include "Enemynovaterm.h"
+#include "stages/floor/Enemynovaterm.h"
 
 #include "Sylvarnworld.h"
-#include "Tsstage2.h"
+#include "stages/floor/Tsstage2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Enstage2.h"
+#include "stages/floor/Enstage2.h"
 
 #include "Sylvarnworld.h"
 

@@ -1,18 +1,18 @@
-#include "Tsstage2.h"
+#include "stages/floor/Tsstage2.h"
 
-#include "Enemynovaterm.h"
-#include "Enstage2.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
 #include "harness/Harness.h"
 #include "platform/Surface.h"
+#include "shell/Globals.h"
+#include "stages/floor/Enemynovaterm.h"
+#include "stages/floor/Enstage2.h"
 #include "support/Stagerun.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 #include "support/Worldtest.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Enemykani.h"
+#include "stages/nightflight/Enemykani.h"
 
-#include "stages/Varkonworld.h"
+#include "stages/nightflight/Varkonworld.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Envarkon.h"
+#include "stages/nightflight/Envarkon.h"
 
-#include "stages/Varkonworld.h"
+#include "stages/nightflight/Varkonworld.h"
 
 #include <gtest/gtest.h>
 

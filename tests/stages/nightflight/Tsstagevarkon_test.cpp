@@ -1,14 +1,14 @@
-#include "Tsstagevarkon.h"
+#include "stages/nightflight/Tsstagevarkon.h"
 
-#include "Enemykani.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
 #include "harness/Harness.h"
+#include "shell/Globals.h"
+#include "stages/nightflight/Enemykani.h"
 #include "support/Stagerun.h"
 #include "support/Worldtest.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A world for the night-flight stage's behaviours and its crab: the stage's groups, the shared
 // templates marked so that their copies can be told apart, and test players in group 6.
 #pragma once
-#include "Envarkon.h"
+#include "stages/nightflight/Envarkon.h"
 #include "support/Stageworld.h"
 
 class TVarkonWorld : public TStageWorldTest {

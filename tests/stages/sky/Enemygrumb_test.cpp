@@ -1,12 +1,12 @@
-#include "Enemygrumb.h"
+#include "stages/sky/Enemygrumb.h"
 
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Sharedsprites.h"
+#include "shell/Globals.h"
 #include "support/Testplayer.h"
 #include "support/Testsprites.h"
 #include "support/Worldtest.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

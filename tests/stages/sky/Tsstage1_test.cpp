@@ -1,14 +1,14 @@
-#include "Tsstage1.h"
+#include "stages/sky/Tsstage1.h"
 
-#include "Enemybase.h"
-#include "Enemygrumb.h"
-#include "Eventscript.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Sharedsprites.h"
 #include "harness/Harness.h"
+#include "shell/Globals.h"
+#include "stages/sky/Enemygrumb.h"
 #include "support/Stagerun.h"
 #include "support/Worldtest.h"
+#include "world/Enemybase.h"
+#include "world/Eventscript.h"
+#include "world/Gameobj.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Enemybossbubble.h"
+#include "stages/sunset/Enemybossbubble.h"
 
-#include "Enyuyake.h"
-#include "Gameobj.h"
-#include "Sharedsprites.h"
-#include "stages/Yuyakeworld.h"
+#include "stages/sunset/Enyuyake.h"
+#include "stages/sunset/Yuyakeworld.h"
+#include "world/Gameobj.h"
+#include "world/Sharedsprites.h"
 
 #include <gtest/gtest.h>
 

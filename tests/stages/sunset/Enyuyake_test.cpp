@@ -1,8 +1,8 @@
-#include "Enyuyake.h"
+#include "stages/sunset/Enyuyake.h"
 
-#include "Gameobj.h"
-#include "Mymath.h"
-#include "stages/Yuyakeworld.h"
+#include "shell/Mymath.h"
+#include "stages/sunset/Yuyakeworld.h"
+#include "world/Gameobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "Tsstageyuyake.h"
+#include "stages/sunset/Tsstageyuyake.h"
 
-#include "Enemybossbubble.h"
-#include "Enyuyake.h"
-#include "Gameobj.h"
-#include "Globals.h"
-#include "Playerbase.h"
-#include "Playerkestra.h"
-#include "Playernuri.h"
 #include "harness/Harness.h"
+#include "heroines/Playerkestra.h"
+#include "heroines/Playernuri.h"
+#include "shell/Globals.h"
+#include "stages/sunset/Enemybossbubble.h"
+#include "stages/sunset/Enyuyake.h"
 #include "support/Stagerun.h"
+#include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // whose body stands where a test puts it, the shared templates marked so that their copies can
 // be told apart, and the bubble templates filled as the stage fills them.
 #pragma once
-#include "Enyuyake.h"
+#include "stages/sunset/Enyuyake.h"
 #include "support/Stageworld.h"
 
 class TYuyakeWorldTest : public TStageWorldTest {

@@ -1,8 +1,8 @@
 // Both fight scripts of the clock: the pattern schedules and what the text promises of single
 // kinds.
-#include "Enclock.h"
+#include "stages/tunnel/Enclock.h"
 
-#include "stages/Clockworld.h"
+#include "stages/tunnel/Clockworld.h"
 
 #include <algorithm>
 #include <cmath>

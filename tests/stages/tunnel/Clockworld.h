@@ -2,9 +2,9 @@
 // made and brought in as the stage does it, and the frame loop of the stage (behaviours, then the
 // sprite pass).
 #pragma once
-#include "Enclock.h"
-#include "Enclockorb.h"
-#include "Tsstage3.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enclockorb.h"
+#include "stages/tunnel/Tsstage3.h"
 #include "support/Stageworld.h"
 
 #include <memory>

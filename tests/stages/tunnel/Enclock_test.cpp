@@ -1,10 +1,10 @@
-#include "Enclock.h"
+#include "stages/tunnel/Enclock.h"
 
-#include "Ddrawobj.h"
-#include "Tsstage3.h"
 #include "harness/Harness.h"
+#include "shell/Ddrawobj.h"
+#include "stages/tunnel/Clockworld.h"
+#include "stages/tunnel/Tsstage3.h"
 #include "support/Stagerun.h"
-#include "stages/Clockworld.h"
 
 #include <algorithm>
 #include <cmath>

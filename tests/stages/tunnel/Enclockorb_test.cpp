@@ -1,6 +1,6 @@
-#include "Enclockorb.h"
+#include "stages/tunnel/Enclockorb.h"
 
-#include "stages/Clockworld.h"
+#include "stages/tunnel/Clockworld.h"
 
 #include <cmath>
 #include <vector>

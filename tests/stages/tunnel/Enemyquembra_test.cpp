@@ -1,7 +1,7 @@
-#include "Enemyquembra.h"
+#include "stages/tunnel/Enemyquembra.h"
 
-#include "Enstage3.h"
-#include "stages/Stage3world.h"
+#include "stages/tunnel/Enstage3.h"
+#include "stages/tunnel/Stage3world.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "Enframe.h"
+#include "stages/tunnel/Enframe.h"
 
-#include "Enstage3.h"
-#include "stages/Stage3world.h"
+#include "stages/tunnel/Enstage3.h"
+#include "stages/tunnel/Stage3world.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Enstage3.h"
+#include "stages/tunnel/Enstage3.h"
 
-#include "stages/Stage3world.h"
+#include "stages/tunnel/Stage3world.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // A world for the behaviours of stages 5 and 6: the groups those stages reserve, marked bullet
 // templates, and test players with their bodies in group 0.
 #pragma once
-#include "Tsstage3.h"
+#include "stages/tunnel/Tsstage3.h"
 #include "support/Stageworld.h"
 
 class TStage3WorldTest : public TStageWorldTest {

@@ -1,16 +1,16 @@
-#include "Tsstage3.h"
+#include "stages/tunnel/Tsstage3.h"
 
-#include "Ddrawobj.h"
-#include "Enclock.h"
-#include "Enstage3.h"
-#include "Enemyquembra.h"
-#include "Enframe.h"
-#include "Eventscript.h"
 #include "harness/Harness.h"
 #include "platform/Surface.h"
-#include "stages/Stage3world.h"
+#include "shell/Ddrawobj.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enemyquembra.h"
+#include "stages/tunnel/Enframe.h"
+#include "stages/tunnel/Enstage3.h"
+#include "stages/tunnel/Stage3world.h"
 #include "support/Stagerun.h"
 #include "support/Worlddisplay.h"
+#include "world/Eventscript.h"
 
 #include <cstdlib>
 #include <cstring>
