@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git python3
   # platform layer
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libsimpleini-dev
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libpng-dev

@@ -7,7 +7,6 @@
 #include "platform/Window.h"
 #include "shell/Blend.h"
 #include "shell/Mymath.h"
-#include "world/Gameobj.h"
 
 #include <algorithm>
 #include <cmath>

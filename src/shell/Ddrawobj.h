@@ -6,13 +6,22 @@
 
 #include "platform/Display.h"
 #include "platform/Surface.h"
+#include "shell/Mymath.h"
 
 class TBitmap;
 class TDeviceContext;
-struct TPolyLine;
 class TPlatformWindow;
 // The display offers no gamma ramp here: the pointer stays null and fades draw over the frame.
 class TGammaControl;
+
+// A polyline the display draws; the world keeps its points in its point pool.
+struct TPolyLine {
+    TMyPoint* Points;
+    int32_t Count;
+    uint32_t Color;      // COLORREF
+    uint32_t EdgeColor;  // COLORREF; 0 draws no edges
+    int32_t Width;       // pen width in pixels
+};
 
 // What the owner asks of the display; the mode fields are used in full screen only.
 struct TDisplaySetting {

@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/Ddrawobj.h"
 #include "shell/Mymath.h"
 #include "world/Spritebase.h"
 
 class TBitmap;
 class TSngDataBase;
 struct TSngSegment;
-
-// A polyline the world draws; its points lie in the world's point pool.
-struct TPolyLine {
-    TMyPoint* Points;
-    int32_t Count;
-    uint32_t Color;      // COLORREF
-    uint32_t EdgeColor;  // COLORREF; 0 draws no edges
-    int32_t Width;       // pen width in pixels
-};
 
 // A sprite record, and a template for one; positions and sizes in 1/128 px.
 struct TSpriteData {
