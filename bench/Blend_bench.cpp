@@ -1,10 +1,14 @@
-// The 16-bit blend rows over a whole 512 x 384 frame, the plain rows they replace, a hundred
-// additive 32 x 32 sprites, and a memcpy of the frame to hold them against. Run by hand.
+// The 16-bit blend rows over a whole 512 x 384 frame on each vector kernel, the plain rows they
+// replace, a hundred additive 32 x 32 sprites, and a memcpy of the frame to hold them against,
+// with each full-frame blend's ratio to it. Run by hand.
 #include "shell/Blend.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -61,23 +65,11 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame);
 
-void BM_AddFrame(benchmark::State& state)
-{
-    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, FrameWidth, 160); });
-}
-BENCHMARK(BM_AddFrame);
-
 void BM_AddFramePlain(benchmark::State& state)
 {
     FrameBench(state, [](uint8_t* d, const uint8_t* s) { AddRow16Plain(d, s, FrameWidth, 160); });
 }
 BENCHMARK(BM_AddFramePlain);
-
-void BM_AlphaFrame(benchmark::State& state)
-{
-    FrameBench(state, [](uint8_t* d, const uint8_t* s) { AlphaRow(bd16, d, s, FrameWidth, 100); });
-}
-BENCHMARK(BM_AlphaFrame);
 
 void BM_AlphaFramePlain(benchmark::State& state)
 {
@@ -85,29 +77,72 @@ void BM_AlphaFramePlain(benchmark::State& state)
 }
 BENCHMARK(BM_AlphaFramePlain);
 
-void BM_ColorMaskFrame(benchmark::State& state)
-{
-    FrameBench(state, [](uint8_t* d, const uint8_t* s) { ColorMaskRow(bd16, d, s, FrameWidth, 200, 0xFBEF); });
-}
-BENCHMARK(BM_ColorMaskFrame);
-
 void BM_ColorMaskFramePlain(benchmark::State& state)
 {
     FrameBench(state, [](uint8_t* d, const uint8_t* s) { ColorMaskRow16Plain(d, s, FrameWidth, 200, 0xFBEF); });
 }
 BENCHMARK(BM_ColorMaskFramePlain);
 
-void BM_FillBlendFrame(benchmark::State& state)
-{
-    FrameBench(state, [](uint8_t* d, const uint8_t*) { FillBlendRow(bd16, d, FrameWidth, 100, 0x1234); });
-}
-BENCHMARK(BM_FillBlendFrame);
-
 void BM_FillBlendFramePlain(benchmark::State& state)
 {
     FrameBench(state, [](uint8_t* d, const uint8_t*) { FillBlendRow16Plain(d, FrameWidth, 100, 0x1234); });
 }
 BENCHMARK(BM_FillBlendFramePlain);
+
+// The full-frame blends on each vector kernel of this processor, named BM_<blend>Frame/<kernel>.
+void RegisterKernelFrames()
+{
+    struct TFrameBlend {
+        const char* Name;
+        void (*Row)(uint8_t* d, const uint8_t* s);
+    };
+    static const TFrameBlend blends[] = {
+        {"BM_AddFrame", [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, FrameWidth, 160); }},
+        {"BM_AlphaFrame", [](uint8_t* d, const uint8_t* s) { AlphaRow(bd16, d, s, FrameWidth, 100); }},
+        {"BM_ColorMaskFrame", [](uint8_t* d, const uint8_t* s) { ColorMaskRow(bd16, d, s, FrameWidth, 200, 0xFBEF); }},
+        {"BM_FillBlendFrame", [](uint8_t* d, const uint8_t*) { FillBlendRow(bd16, d, FrameWidth, 100, 0x1234); }},
+    };
+    for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
+        for (const TFrameBlend& blend : blends) {
+            const std::string name = std::string(blend.Name) + "/" + BlendKernelName(kernels);
+            benchmark::RegisterBenchmark(name.c_str(), [kernels, &blend](benchmark::State& state) {
+                const TBlendKernels16* saved = UseBlendKernels(kernels);
+                FrameBench(state, blend.Row);
+                UseBlendKernels(saved);
+            });
+        }
+    }
+}
+
+// Prints, after the usual table, each full-frame blend's time as a multiple of the frame's memcpy
+// measured in the same run.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto memcpy = Times.find("BM_MemcpyFrame");
+        if (memcpy == Times.end() || memcpy->second <= 0)
+            return;
+        std::printf("\nfull-frame time over BM_MemcpyFrame (%.1f us):\n", memcpy->second / 1000.0);
+        for (const auto& [name, time] : Times) {
+            if (name.find("Frame") != std::string::npos && name != memcpy->first)
+                std::printf("  %-30s %5.2fx\n", name.c_str(), time / memcpy->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> Times;
+};
 
 // Sprites spread over the frame, each read from its own place in the source.
 template <class F> void SpriteBench(benchmark::State& state, F row)
@@ -138,3 +173,15 @@ void BM_AddSpritesPlain(benchmark::State& state)
 BENCHMARK(BM_AddSpritesPlain);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterKernelFrames();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

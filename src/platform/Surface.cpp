@@ -127,6 +127,16 @@ template <uint32_t N> void CopyPart(const TBltJob& job, const TRect& visible)
     }
 }
 
+// The source pixels at the given byte offsets, side by side: whole pixels of the depth moved at a
+// time, through locals the stores cannot alias.
+template <uint32_t N> void GatherRow(uint8_t* out, const uint8_t* source, const size_t* offsets, int32_t width)
+{
+    for (int32_t x = 0; x < width; x++) {
+        std::memcpy(out, source + offsets[x], N);
+        out += N;
+    }
+}
+
 template <uint32_t N> void StretchPart(const TBltJob& job, const TRect& visible)
 {
     const int32_t width = visible.Right - visible.Left;
@@ -172,8 +182,7 @@ template <uint32_t N> void StretchPart(const TBltJob& job, const TRect& visible)
         }
         // An enlarged picture repeats its rows: one stretched row serves them all.
         if (sourceY != lastSourceY) {
-            for (int32_t x = 0; x < width; x++)
-                StorePixel<N>(stretched.data() + size_t(x) * N, LoadPixel<N>(source + offsets[size_t(x)]));
+            GatherRow<N>(stretched.data(), source, offsets.data(), width);
             lastSourceY = sourceY;
         }
         if (!job.Keyed)
@@ -253,7 +262,9 @@ template <class F> void ForEachVisible(const TSurface& surface, const TRect& rec
 
 } // namespace
 
-void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count)
+namespace {
+
+int32_t CopyRowKeyed16Sse2(uint16_t* dest, const uint16_t* source, int32_t count)
 {
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0;
@@ -264,10 +275,37 @@ void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count)
         const __m128i blended = _mm_or_si128(_mm_and_si128(transparent, under), _mm_andnot_si128(transparent, from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), blended);
     }
+    return i;
+}
+
+bool HasAvx2()
+{
+    // May run before the other constructors: the feature bits must be read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// SSE2, which every x86-64 processor has, until the choice at start-up, made once.
+int32_t (*KeyedKernel)(uint16_t*, const uint16_t*, int32_t) = CopyRowKeyed16Sse2;
+[[maybe_unused]] const bool KeyedKernelChosen = (KeyedKernel = HasAvx2() ? CopyRowKeyed16Avx2 : CopyRowKeyed16Sse2, true);
+
+} // namespace
+
+void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count)
+{
+    int32_t i = count > 0 ? KeyedKernel(dest, source, count) : 0;
     for (; i < count; i++) {
         if (source[i] != 0)
             dest[i] = source[i];
     }
+}
+
+std::vector<TKeyedRowKernel> KeyedRowKernelsOfThisProcessor()
+{
+    std::vector<TKeyedRowKernel> all = {{"sse2", CopyRowKeyed16Sse2}};
+    if (HasAvx2())
+        all.push_back({"avx2", CopyRowKeyed16Avx2});
+    return all;
 }
 
 void CopyRowKeyed16Plain(uint16_t* dest, const uint16_t* source, int32_t count)

@@ -169,3 +169,12 @@ private:
 // hold the fast path against the plain one.
 void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count);
 void CopyRowKeyed16Plain(uint16_t* dest, const uint16_t* source, int32_t count);
+// The keyed row's vector kernels this processor can run, SSE2 first, for the tests; each copies
+// the whole groups of its width at the row's start and answers how many pixels it did.
+struct TKeyedRowKernel {
+    const char* Name;
+    int32_t (*Copy)(uint16_t* dest, const uint16_t* source, int32_t count);
+};
+std::vector<TKeyedRowKernel> KeyedRowKernelsOfThisProcessor();
+// Built with its own target flags: only for a processor with AVX2.
+int32_t CopyRowKeyed16Avx2(uint16_t* dest, const uint16_t* source, int32_t count);

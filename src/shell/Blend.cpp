@@ -1,8 +1,8 @@
 #include "shell/Blend.h"
 
-#include <emmintrin.h>
-
 #include <cstddef>
+
+#include "shell/Blendkernels.h"
 
 namespace {
 
@@ -160,130 +160,23 @@ template <const TLayout& L> void FillBlendPlain(uint8_t* dest, int32_t count, in
     }
 }
 
-// At 16 bits, eight pixels at a time. Each channel's change is worked out in its own field and
-// the three are added to the dest word: a field's result stays inside its range, so nothing
-// carries or borrows into its neighbour. Red's field is the top one, so its change may be
-// taken modulo 32 (the low bits of a wrapping product).
-
-const uint16_t RedField = 0xF800;
-const uint16_t GreenField = 0x07E0;
-const uint16_t BlueField = 0x001F;
-
-__m128i Splat(uint16_t value) { return _mm_set1_epi16(static_cast<int16_t>(value)); }
-
-__m128i Load8(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-void Store8(uint8_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
-
-// mulhi by k << 8 scales by k / 256, which k = 256 cannot use: then the source is added whole.
-// Red's product keeps its fraction below the field, which can neither carry into it nor stop the
-// saturation; the last mask drops it.
-template <bool Whole> void AddRow16Fast(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k)
+bool HasAvx2()
 {
-    const __m128i scale = Splat(uint16_t(Whole ? 0 : k << 8));
-    const __m128i red = Splat(RedField);
-    const __m128i green = Splat(GreenField);
-    const __m128i blue = Splat(BlueField);
-    int32_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        uint8_t* const at = dest + size_t(i) * 2;
-        const __m128i s = Load8(source + size_t(i) * 2);
-        const __m128i d = Load8(at);
-        __m128i r = _mm_and_si128(s, red);
-        __m128i g = _mm_and_si128(s, green);
-        __m128i b = _mm_and_si128(s, blue);
-        if (!Whole) {
-            r = _mm_mulhi_epu16(r, scale);
-            g = _mm_and_si128(_mm_mulhi_epu16(g, scale), green);
-            b = _mm_mulhi_epu16(b, scale);
-        }
-        r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, red), r), red);
-        g = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(d, green), g), green);
-        b = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(d, blue), b), blue);
-        Store8(at, _mm_or_si128(_mm_or_si128(r, g), b));
-    }
-    AddPlain<Layout16>(dest + size_t(i) * 2, source + size_t(i) * 2, count - i, k);
+    // Runs before the other constructors may have: the feature bits must be read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
 
-// Where the source is 0 the dest is taken as 0 too, so the step there is 0.
-void AlphaRow16Fast(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k)
+// The widest kernels the processor runs: SSE2, which every x86-64 processor has, until the choice
+// at start-up, made once.
+const TBlendKernels16* ChosenKernels()
 {
-    const __m128i weight = Splat(uint16_t(k));
-    const __m128i weight8 = Splat(uint16_t(k << 3));
-    const __m128i red = Splat(RedField);
-    const __m128i green = Splat(GreenField);
-    const __m128i blue = Splat(BlueField);
-    const __m128i zero = _mm_setzero_si128();
-    int32_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        uint8_t* const at = dest + size_t(i) * 2;
-        const __m128i s = Load8(source + size_t(i) * 2);
-        const __m128i d = Load8(at);
-        const __m128i under = _mm_andnot_si128(_mm_cmpeq_epi16(s, zero), d);
-        const __m128i dr = _mm_sub_epi16(_mm_srli_epi16(s, 11), _mm_srli_epi16(under, 11));
-        const __m128i dg = _mm_sub_epi16(_mm_and_si128(s, green), _mm_and_si128(under, green));
-        const __m128i db = _mm_sub_epi16(_mm_and_si128(s, blue), _mm_and_si128(under, blue));
-        const __m128i r = _mm_and_si128(_mm_mullo_epi16(dr, weight8), red);
-        const __m128i g = _mm_slli_epi16(_mm_mulhi_epi16(dg, weight8), 5);
-        const __m128i b = _mm_srai_epi16(_mm_mullo_epi16(db, weight), 8);
-        Store8(at, _mm_add_epi16(d, _mm_add_epi16(_mm_add_epi16(r, g), b)));
-    }
-    AlphaPlain<Layout16>(dest + size_t(i) * 2, source + size_t(i) * 2, count - i, k);
+    static const TBlendKernels16* const chosen = HasAvx2() ? &Avx2BlendKernels : &Sse2BlendKernels;
+    return chosen;
 }
 
-void ColorMaskRow16Fast(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k, const int32_t color[3])
-{
-    const __m128i weight = Splat(uint16_t(k));
-    const __m128i colorRed = Splat(uint16_t(color[0]));
-    const __m128i colorGreen = Splat(uint16_t(color[1] << 5));
-    const __m128i colorBlue = Splat(uint16_t(color[2]));
-    const __m128i red = Splat(RedField);
-    const __m128i green = Splat(GreenField);
-    const __m128i blue = Splat(BlueField);
-    int32_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        uint8_t* const at = dest + size_t(i) * 2;
-        const __m128i s = Load8(source + size_t(i) * 2);
-        const __m128i d = Load8(at);
-        const __m128i cover = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(s, blue), weight), 8);
-        const __m128i cover64 = _mm_slli_epi16(cover, 6);
-        const __m128i dr = _mm_sub_epi16(colorRed, _mm_srli_epi16(d, 11));
-        const __m128i dg = _mm_sub_epi16(colorGreen, _mm_and_si128(d, green));
-        const __m128i db = _mm_sub_epi16(colorBlue, _mm_and_si128(d, blue));
-        const __m128i r = _mm_and_si128(_mm_mullo_epi16(dr, cover64), red);
-        const __m128i g = _mm_slli_epi16(_mm_mulhi_epi16(dg, cover64), 5);
-        const __m128i b = _mm_srai_epi16(_mm_mullo_epi16(db, cover), 5);
-        Store8(at, _mm_add_epi16(d, _mm_add_epi16(_mm_add_epi16(r, g), b)));
-    }
-    ColorMaskPlain<Layout16>(dest + size_t(i) * 2, source + size_t(i) * 2, count - i, k, color);
-}
-
-// d (256 - m) + C m over 256 is d plus (C - d) m over 256: the alpha rule with a constant source.
-// (d - C) times -m is the same product without copying the colour each time.
-void FillBlendRow16Fast(uint8_t* dest, int32_t count, int32_t m, const int32_t color[3])
-{
-    const __m128i weight = Splat(uint16_t(-m));
-    const __m128i weight8 = Splat(uint16_t(-(m << 3)));
-    const __m128i colorRed = Splat(uint16_t(color[0]));
-    const __m128i colorGreen = Splat(uint16_t(color[1] << 5));
-    const __m128i colorBlue = Splat(uint16_t(color[2]));
-    const __m128i red = Splat(RedField);
-    const __m128i green = Splat(GreenField);
-    const __m128i blue = Splat(BlueField);
-    int32_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        uint8_t* const at = dest + size_t(i) * 2;
-        const __m128i d = Load8(at);
-        const __m128i dr = _mm_sub_epi16(_mm_srli_epi16(d, 11), colorRed);
-        const __m128i dg = _mm_sub_epi16(_mm_and_si128(d, green), colorGreen);
-        const __m128i db = _mm_sub_epi16(_mm_and_si128(d, blue), colorBlue);
-        const __m128i r = _mm_and_si128(_mm_mullo_epi16(dr, weight8), red);
-        const __m128i g = _mm_slli_epi16(_mm_mulhi_epi16(dg, weight8), 5);
-        const __m128i b = _mm_srai_epi16(_mm_mullo_epi16(db, weight), 8);
-        Store8(at, _mm_add_epi16(d, _mm_add_epi16(_mm_add_epi16(r, g), b)));
-    }
-    FillBlendPlain<Layout16>(dest + size_t(i) * 2, count - i, m, color);
-}
+const TBlendKernels16* Kernels = &Sse2BlendKernels;
+[[maybe_unused]] const bool KernelsChosen = (Kernels = ChosenKernels(), true);
 
 } // namespace
 
@@ -329,10 +222,8 @@ void AddRow(TBlendDepth depth, uint8_t* dest, const uint8_t* source, int32_t cou
         return;
     if (RunPlain(depth, [&](auto layout) { AddPlain<decltype(layout)::Layout>(dest, source, count, k); }))
         return;
-    if (k == FullWeight)
-        AddRow16Fast<true>(dest, source, count, k);
-    else
-        AddRow16Fast<false>(dest, source, count, k);
+    const int32_t done = Kernels->Add(dest, source, count, k);
+    AddPlain<Layout16>(dest + size_t(done) * 2, source + size_t(done) * 2, count - done, k);
 }
 
 void AlphaRow(TBlendDepth depth, uint8_t* dest, const uint8_t* source, int32_t count, int32_t opacity)
@@ -340,8 +231,10 @@ void AlphaRow(TBlendDepth depth, uint8_t* dest, const uint8_t* source, int32_t c
     opacity = ClampWeight(opacity);
     if (!dest || !source || count <= 0 || opacity == 0)
         return;
-    if (!RunPlain(depth, [&](auto layout) { AlphaPlain<decltype(layout)::Layout>(dest, source, count, opacity); }))
-        AlphaRow16Fast(dest, source, count, opacity);
+    if (RunPlain(depth, [&](auto layout) { AlphaPlain<decltype(layout)::Layout>(dest, source, count, opacity); }))
+        return;
+    const int32_t done = Kernels->Alpha(dest, source, count, opacity);
+    AlphaPlain<Layout16>(dest + size_t(done) * 2, source + size_t(done) * 2, count - done, opacity);
 }
 
 void ColorMaskRow(TBlendDepth depth, uint8_t* dest, const uint8_t* source, int32_t count, int32_t strength,
@@ -352,10 +245,12 @@ void ColorMaskRow(TBlendDepth depth, uint8_t* dest, const uint8_t* source, int32
         return;
     int32_t channels[3];
     ColorChannels(depth, color, channels);
-    if (!RunPlain(depth, [&](auto layout) {
+    if (RunPlain(depth, [&](auto layout) {
             ColorMaskPlain<decltype(layout)::Layout>(dest, source, count, strength, channels);
         }))
-        ColorMaskRow16Fast(dest, source, count, strength, channels);
+        return;
+    const int32_t done = Kernels->ColorMask(dest, source, count, strength, channels);
+    ColorMaskPlain<Layout16>(dest + size_t(done) * 2, source + size_t(done) * 2, count - done, strength, channels);
 }
 
 void FillBlendRow(TBlendDepth depth, uint8_t* dest, int32_t count, int32_t opacity, uint16_t color)
@@ -365,8 +260,10 @@ void FillBlendRow(TBlendDepth depth, uint8_t* dest, int32_t count, int32_t opaci
         return;
     int32_t channels[3];
     ColorChannels(depth, color, channels);
-    if (!RunPlain(depth, [&](auto layout) { FillBlendPlain<decltype(layout)::Layout>(dest, count, opacity, channels); }))
-        FillBlendRow16Fast(dest, count, opacity, channels);
+    if (RunPlain(depth, [&](auto layout) { FillBlendPlain<decltype(layout)::Layout>(dest, count, opacity, channels); }))
+        return;
+    const int32_t done = Kernels->FillBlend(dest, count, opacity, channels);
+    FillBlendPlain<Layout16>(dest + size_t(done) * 2, count - done, opacity, channels);
 }
 
 void AddRow16Plain(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k)
@@ -399,4 +296,21 @@ void FillBlendRow16Plain(uint8_t* dest, int32_t count, int32_t opacity, uint16_t
     ColorChannels(bd16, color, channels);
     if (dest && count > 0)
         FillBlendPlain<Layout16>(dest, count, opacity, channels);
+}
+
+std::vector<const TBlendKernels16*> BlendKernelsOfThisProcessor()
+{
+    std::vector<const TBlendKernels16*> all = {&Sse2BlendKernels};
+    if (HasAvx2())
+        all.push_back(&Avx2BlendKernels);
+    return all;
+}
+
+const char* BlendKernelName(const TBlendKernels16* kernels) { return kernels ? kernels->Name : ""; }
+
+const TBlendKernels16* UseBlendKernels(const TBlendKernels16* kernels)
+{
+    const TBlendKernels16* before = Kernels;
+    Kernels = kernels ? kernels : ChosenKernels();
+    return before;
 }

@@ -354,6 +354,7 @@ TEST(SurfaceTest, KeyedRowCopyMatchesThePlainOne)
                     fast[i] = uint16_t(any(random));
                 plain = fast;
                 expected = fast;
+                const std::vector<uint16_t> before = fast;
                 for (int32_t i = 0; i < count; i++) {
                     uint16_t v = source[size_t(sourceStart + i)];
                     if (v != 0)
@@ -363,6 +364,18 @@ TEST(SurfaceTest, KeyedRowCopyMatchesThePlainOne)
                 CopyRowKeyed16Plain(plain.data() + destStart, source.data() + sourceStart, count);
                 ASSERT_EQ(fast, expected) << count << " at " << destStart << "/" << sourceStart;
                 ASSERT_EQ(plain, expected) << count << " at " << destStart << "/" << sourceStart;
+                // Each kernel copies whole groups from the start, as the plain copy would,
+                // and leaves the rest of the row.
+                for (const TKeyedRowKernel& kernel : KeyedRowKernelsOfThisProcessor()) {
+                    std::vector<uint16_t> kernelDest = before;
+                    const int32_t done = kernel.Copy(kernelDest.data() + destStart, source.data() + sourceStart, count);
+                    ASSERT_TRUE(done >= 0 && done <= count && count - done < 16) << kernel.Name << " " << done;
+                    for (int32_t i = 0; i < Room; i++) {
+                        const bool copied = i >= destStart && i < destStart + done;
+                        ASSERT_EQ(kernelDest[size_t(i)], copied ? expected[size_t(i)] : before[size_t(i)])
+                            << kernel.Name << " " << count << " at " << destStart << "/" << sourceStart;
+                    }
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -190,9 +191,9 @@ TEST(BlendRuleTest, FullAndZeroWeights)
     CheckCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
-// The eight-at-a-time rows against the plain ones, on rows starting anywhere in a larger
-// buffer; comparing the whole buffer also shows any write outside the row.
-TEST(BlendRowTest, FastRowsMatchPlainRows)
+// Every vector kernel the processor has against the plain rows, on rows starting at every
+// alignment in a larger buffer; comparing the whole buffer also shows any write outside the row.
+TEST(BlendRowTest, EveryKernelMatchesThePlainRows)
 {
     std::mt19937 random(20240611);
     std::vector<int32_t> counts;
@@ -201,32 +202,63 @@ TEST(BlendRowTest, FastRowsMatchPlainRows)
     counts.push_back(263);
     counts.push_back(512);
     const int32_t fixedWeights[] = {0, 1, 127, 128, 255, 256, -1, 257, INT32_MIN, INT32_MAX};
-    const size_t bufferBytes = 16 + 512 * 2 + 16;
+    const size_t bufferBytes = 32 + 512 * 2 + 32;
 
-    for (int op = opAdd; op <= opFill; op++) {
-        for (int32_t count : counts) {
-            std::vector<int32_t> weights(std::begin(fixedWeights), std::end(fixedWeights));
-            for (int i = 0; i < 6; i++)
-                weights.push_back(int32_t(random() % 257));
-            for (int32_t k : weights) {
-                const size_t destOffset = random() % 16;
-                const size_t sourceOffset = random() % 16;
-                const uint16_t color = uint16_t(random());
-                std::vector<uint8_t> fast(bufferBytes), source(bufferBytes);
-                for (size_t i = 0; i < bufferBytes; i++)
-                    fast[i] = uint8_t(random());
-                for (size_t i = 0; i + 1 < bufferBytes; i += 2) {
-                    const uint16_t pixel = random() % 3 == 0 ? 0 : uint16_t(random());
-                    source[i] = uint8_t(pixel);
-                    source[i + 1] = uint8_t(pixel >> 8);
+    for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
+        const TBlendKernels16* saved = UseBlendKernels(kernels);
+        for (int op = opAdd; op <= opFill; op++) {
+            for (int32_t count : counts) {
+                std::vector<int32_t> weights(std::begin(fixedWeights), std::end(fixedWeights));
+                for (int i = 0; i < 6; i++)
+                    weights.push_back(int32_t(random() % 257));
+                for (int32_t k : weights) {
+                    const size_t destOffset = random() % 32;
+                    const size_t sourceOffset = random() % 32;
+                    const uint16_t color = uint16_t(random());
+                    std::vector<uint8_t> fast(bufferBytes), source(bufferBytes);
+                    for (size_t i = 0; i < bufferBytes; i++)
+                        fast[i] = uint8_t(random());
+                    for (size_t i = 0; i + 1 < bufferBytes; i += 2) {
+                        const uint16_t pixel = random() % 3 == 0 ? 0 : uint16_t(random());
+                        source[i] = uint8_t(pixel);
+                        source[i + 1] = uint8_t(pixel >> 8);
+                    }
+                    std::vector<uint8_t> plain = fast;
+                    Blend(TOp(op), bd16, &fast[destOffset], &source[sourceOffset], count, k, color);
+                    BlendPlain16(
+                        TOp(op), &plain[destOffset], &source[sourceOffset], count, std::clamp(k, 0, 256), color);
+                    ASSERT_EQ(fast, plain) << BlendKernelName(kernels) << " " << OpNames[op] << " count " << count
+                                           << " k " << k << " offsets " << destOffset << "/" << sourceOffset;
                 }
-                std::vector<uint8_t> plain = fast;
-                Blend(TOp(op), bd16, &fast[destOffset], &source[sourceOffset], count, k, color);
-                BlendPlain16(TOp(op), &plain[destOffset], &source[sourceOffset], count, std::clamp(k, 0, 256), color);
-                ASSERT_EQ(fast, plain) << OpNames[op] << " count " << count << " k " << k << " offsets "
-                                       << destOffset << "/" << sourceOffset;
             }
         }
+        UseBlendKernels(saved);
+    }
+}
+
+// Rows that end exactly where their buffers end, as a frame's last row does: a kernel that read
+// or wrote a group past the row would leave the buffer (the sanitizer build sees it).
+TEST(BlendRowTest, EveryKernelStopsAtTheEndOfTheRow)
+{
+    std::mt19937 random(7);
+    for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
+        const TBlendKernels16* saved = UseBlendKernels(kernels);
+        for (int32_t count : {1, 7, 15, 17, 31, 33, 512}) {
+            for (int op = opAdd; op <= opFill; op++) {
+                std::unique_ptr<uint8_t[]> dest(new uint8_t[size_t(count) * 2]);
+                std::unique_ptr<uint8_t[]> source(new uint8_t[size_t(count) * 2]);
+                std::vector<uint8_t> plain(size_t(count) * 2);
+                for (int32_t i = 0; i < count * 2; i++) {
+                    dest[size_t(i)] = plain[size_t(i)] = uint8_t(random());
+                    source[size_t(i)] = uint8_t(random());
+                }
+                Blend(TOp(op), bd16, dest.get(), source.get(), count, 200, 0x7BEF);
+                BlendPlain16(TOp(op), plain.data(), source.get(), count, 200, 0x7BEF);
+                EXPECT_TRUE(std::equal(plain.begin(), plain.end(), dest.get()))
+                    << BlendKernelName(kernels) << " " << OpNames[op] << " count " << count;
+            }
+        }
+        UseBlendKernels(saved);
     }
 }
 
