@@ -66,6 +66,20 @@ void BM_BltFrameKeyed(benchmark::State& state)
 }
 BENCHMARK(BM_BltFrameKeyed);
 
+// A whole frame stretched from a picture of other size: Args are the source's width and height
+// (64 x 48 is the tunnel's enlargement, 640 x 480 a shrink that gathers every row anew).
+void BM_BltFrameStretched(benchmark::State& state)
+{
+    TSurface dest(FrameWidth, FrameHeight, PixelFormat565);
+    auto source = Sprite(int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        dest.Blt(nullptr, source.get(), nullptr, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
+}
+BENCHMARK(BM_BltFrameStretched)->Args({64, 48})->Args({640, 480})->Args({256, 384});
+
 // A frame's worth of small sprites, some reaching past the edges, into a clipped surface.
 void BM_Blt400Sprites16(benchmark::State& state)
 {
