@@ -1,6 +1,7 @@
 // The recorded games of the stages (tests/replays/) played back through the headless harness on the
-// game's own stage classes: frames with their drawing, and frames whose drawing is skipped. Items
-// are frames; a frame has 16.7 ms and should need well under 1 ms.
+// game's own stage classes: frames with their drawing, frames whose drawing is skipped, and the
+// first drawn playback with its worst frame. Items are frames; a frame has 16.7 ms and should need
+// well under 1 ms.
 #include "harness/Harness.h"
 
 #include "app/Unit1.h"
@@ -11,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +52,11 @@ TSStageBase* MakeStage(int32_t stageNo)
     return stage;
 }
 
-void PlayRecording(benchmark::State& state, const std::string& base, bool drawn)
+enum TPlayKind { pkSkipped, pkDrawn, pkFirstDrawn };
+
+void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind kind)
 {
+    const bool drawn = kind != pkSkipped;
     std::string replay, list;
     TReplay header;
     if (!ReadFile(ReplayDir + base + ".lvr", replay) || !ReadFile(ReplayDir + base + "_hashes.txt", list) ||
@@ -86,19 +92,34 @@ void PlayRecording(benchmark::State& state, const std::string& base, bool drawn)
     config.RealCharacters = true;
 
     int64_t frames = 0;
+    double worst = 0;
+    int32_t worstFrame = 0;
     for (auto _ : state) {
         harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
         std::unique_ptr<TSStageBase> stage(MakeStage(stageNo));
         if (!drawn)
             harness.World->FrameSkip = 2;
-        harness.Run(config, stage.get(), TInputScript(), [&](int32_t, int32_t, TSStageBase&) {
+        auto last = std::chrono::steady_clock::now();
+        harness.Run(config, stage.get(), TInputScript(), [&](int32_t frame, int32_t, TSStageBase&) {
             frames++;
             // A frame whose drawing is skipped still runs every rule.
             if (!drawn)
                 GameObj->FrameSkip = 2;
+            const auto now = std::chrono::steady_clock::now();
+            const double took = std::chrono::duration<double, std::milli>(now - last).count();
+            // The first frame also sets the stage up, which the game does behind its fade.
+            if (frame > 1 && took > worst) {
+                worst = took;
+                worstFrame = frame;
+            }
+            last = now;
         });
     }
     state.SetItemsProcessed(frames);
+    if (kind == pkFirstDrawn)
+        state.counters["worst_ms"] = worst;
+    if (kind == pkFirstDrawn)
+        state.counters["worst_frame"] = worstFrame;
 }
 
 // One benchmark of each kind per recording.
@@ -109,11 +130,17 @@ const bool Registered = [] {
             continue;
         const std::string base = entry.path().stem().string();
         benchmark::RegisterBenchmark(("Drawn/" + base).c_str(),
-            [base](benchmark::State& state) { PlayRecording(state, base, true); })
+            [base](benchmark::State& state) { PlayRecording(state, base, pkDrawn); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Skipped/" + base).c_str(),
-            [base](benchmark::State& state) { PlayRecording(state, base, false); })
+            [base](benchmark::State& state) { PlayRecording(state, base, pkSkipped); })
             ->Unit(benchmark::kMillisecond);
+        // The first drawn playback, once: its worst frame counts only in a fresh process (each
+        // picture, face and glyph met for the first time), as bench/worst_frames.sh runs it.
+        benchmark::RegisterBenchmark(("FirstDrawn/" + base).c_str(),
+            [base](benchmark::State& state) { PlayRecording(state, base, pkFirstDrawn); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     return true;
 }();

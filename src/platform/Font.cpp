@@ -201,6 +201,9 @@ namespace {
 
 class TTextCache {
 public:
+    // Faces opened, sizes made and glyphs rendered so far.
+    int64_t Misses = 0;
+
     TTextCache()
     {
         if (FT_Init_FreeType(&Library) != 0)
@@ -301,6 +304,7 @@ TFaceEntry* TTextCache::OpenFace(const char* path, int index)
     auto found = Faces.find(key);
     if (found != Faces.end())
         return found->second.get();
+    Misses++;
     std::unique_ptr<TFaceEntry>& slot = Faces[key];
     FT_Face face = nullptr;
     if (FT_New_Face(Library, path, index, &face) != 0)
@@ -484,6 +488,7 @@ TInstance* TTextCache::Instance(TFaceEntry* face, const TFontDesc& desc, bool re
     in.UnderlineTop = int32_t(FloorDiv(-face->UnderlinePosition * ySize + scale / 2, scale)) - in.LineThickness / 2;
     in.StrikeOutTop = -int32_t(FloorDiv((face->StrikeOutPosition + face->StrikeOutSize) * ySize + scale / 2, scale));
     TInstance* raw = instance.get();
+    Misses++;
     Instances.emplace(key, std::move(instance));
     return raw;
 }
@@ -494,6 +499,7 @@ const TGlyphEntry& TTextCache::Glyph(TInstance& instance, uint32_t codePoint, bo
     auto found = glyphs.find(codePoint);
     if (found != glyphs.end())
         return found->second;
+    Misses++;
     TGlyphEntry& entry = glyphs[codePoint];
     FT_Face face = instance.Face->Face;
     const FT_UInt index = codePoint == NotdefKey ? 0 : FT_Get_Char_Index(face, codePoint);
@@ -594,6 +600,15 @@ TFont* TTextCache::DefaultFont()
 TFont* CreateFont(const TFontDesc& desc) { return Cache().Create(desc); }
 
 void DeleteFont(TFont* font) { Cache().Delete(font); }
+
+int64_t FontCacheMisses() { return Cache().Misses; }
+
+void PrepareFont(const TFontDesc& desc, const char* text, int32_t length, bool mono)
+{
+    TFont* font = CreateFont(desc);
+    LayoutText(font, text, length, mono);
+    DeleteFont(font);
+}
 
 const TTextLayout& LayoutText(const TFont* font, const char* text, int32_t length, bool mono)
 {

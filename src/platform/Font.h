@@ -67,6 +67,12 @@ struct TTextLayout {
     int32_t Count = 0;
 };
 
+// Makes the face and size of desc and the glyphs of text ready in the cache, so that the first
+// line drawn with them costs no more than the next one.
+void PrepareFont(const TFontDesc& desc, const char* text, int32_t length, bool mono);
+// How often the cache has opened a face, made a size or rendered a glyph: what PrepareFont saves.
+int64_t FontCacheMisses();
+
 // Decodes text by the font's character set and lays it out; null takes the default font. With
 // mono set (or a non-antialiased font) glyphs are monochrome. Valid until the next call.
 const TTextLayout& LayoutText(const TFont* font, const char* text, int32_t length, bool mono);

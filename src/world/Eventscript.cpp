@@ -136,6 +136,15 @@ void TEventScript::Load(const std::string& name)
     TReadData setting;
     if (setting.Load(folder + "setting.txt"))
         ReadSetting(setting);
+
+    // The first line shown must not stop a frame to open the face and draw its glyphs.
+    if (GameObj) {
+        const TTextStyle style = LineStyle();
+        for (int32_t i = 0; i < LineCount; i++)
+            GameObj->PrepareText(style, Lines[i].Text);
+        for (const std::string& speaker : SpeakerNames)
+            GameObj->PrepareText(style, speaker);
+    }
 }
 
 void TEventScript::ReadLines(TReadData& reader)
@@ -296,6 +305,22 @@ void TEventScript::End()
             speaker->InTalk = 0;
 }
 
+TTextStyle TEventScript::LineStyle() const
+{
+    TTextStyle style;
+    style.Surface = BackSurfaceId;
+    style.Centered = 0;
+    style.Color = TextColor;
+    style.Height = TextHeight;
+    style.Weight = TextWeight;
+    style.Escapement = 0;
+    style.CharSet = uint8_t(uint32_t(CharSet));
+    style.SetFace(FontFace);
+    style.OutlineColor = 0;
+    style.Outline = 0;
+    return style;
+}
+
 void TEventScript::ReplaceName(const char* pattern, const std::string& name)
 {
     const std::string::size_type at = Shown.find(pattern);
@@ -317,18 +342,7 @@ void TEventScript::DrawLine(const std::string& text)
     }
 
     // The dialogue's style stays the world's style afterwards.
-    TTextStyle style;
-    style.Surface = BackSurfaceId;
-    style.Centered = 0;
-    style.Color = TextColor;
-    style.Height = TextHeight;
-    style.Weight = TextWeight;
-    style.Escapement = 0;
-    style.CharSet = uint8_t(uint32_t(CharSet));
-    style.SetFace(FontFace);
-    style.OutlineColor = 0;
-    style.Outline = 0;
-    GameObj->TextStyle = style;
+    GameObj->TextStyle = LineStyle();
 
     if (!drawn)
         return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct TTextStyle;
+
 class TActor;
 class TReadData;
 
@@ -57,6 +59,8 @@ private:
     const TEventData* LineAt(int32_t index) const;
     void End();
     void DrawLine(const std::string& text);
+    // The style the lines are drawn in.
+    TTextStyle LineStyle() const;
     void ReplaceName(const char* pattern, const std::string& name);
 
     bool SettingRead = false;

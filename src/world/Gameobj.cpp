@@ -228,6 +228,29 @@ TGameObj::TGameObj()
 
 TGameObj::~TGameObj() = default;
 
+namespace {
+
+TFontDesc FontDescOf(const TTextStyle& style)
+{
+    TFontDesc desc;
+    desc.Height = style.Height;
+    desc.Escapement = style.Escapement;
+    desc.Weight = style.Weight;
+    desc.CharSet = style.CharSet;
+    desc.Quality = 2;
+    desc.PitchAndFamily = 16;
+    desc.Face.assign(style.Face, strnlen(style.Face, sizeof(style.Face)));
+    return desc;
+}
+
+}  // namespace
+
+void TGameObj::PrepareText(const TTextStyle& style, const std::string& text)
+{
+    // Drawn into the back buffer, which is neither keyed nor of 8 bits in the usual modes.
+    PrepareFont(FontDescOf(style), text.data(), int32_t(text.size()), false);
+}
+
 void TGameObj::DrawText(const std::string& text, int32_t x, int32_t y)
 {
     if (TextStyle.Outline) {
@@ -249,15 +272,7 @@ void TGameObj::DrawText(const std::string& text, int32_t x, int32_t y)
     TDeviceContext* dc = nullptr;
     if (!DDraw->GetDC(dc, TextStyle.Surface))
         return;
-    TFontDesc desc;
-    desc.Height = TextStyle.Height;
-    desc.Escapement = TextStyle.Escapement;
-    desc.Weight = TextStyle.Weight;
-    desc.CharSet = TextStyle.CharSet;
-    desc.Quality = 2;
-    desc.PitchAndFamily = 16;
-    desc.Face.assign(TextStyle.Face, strnlen(TextStyle.Face, sizeof(TextStyle.Face)));
-    TFont* font = CreateFont(desc);
+    TFont* font = CreateFont(FontDescOf(TextStyle));
     TFont* previous = dc->SelectFont(font);
     dc->SetBkMode(BkTransparent);
     if (TextStyle.Centered)

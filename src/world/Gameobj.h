@@ -139,6 +139,8 @@ public:
 
     // GDI text in TextStyle; nothing when the surface gives no device context.
     void DrawText(const std::string& text, int32_t x, int32_t y);
+    // Makes the face, size and glyphs of text in style ready, so that no frame pays for them.
+    void PrepareText(const TTextStyle& style, const std::string& text);
     // The first byte of a double-byte character in the current language's code page.
     bool IsLeadByte(uint8_t b) const { return IsLeadByteOf(Language, b); }
     static bool IsLeadByteOf(int32_t language, uint8_t b);

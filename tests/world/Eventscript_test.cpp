@@ -1,6 +1,7 @@
 #include "world/Eventscript.h"
 
 #include "shell/Globals.h"
+#include "platform/Font.h"
 #include "support/Currentfolder.h"
 #include "support/Worlddisplay.h"
 #include "world/Actor.h"
@@ -348,6 +349,19 @@ TEST_F(EventScriptTest, DrawsTheWindowAndLeavesItsStyleAsTheWorlds)
     EXPECT_STREQ(style.Face, "SomeFace");
     EXPECT_EQ(style.Outline, 0);
     EXPECT_EQ(Window.Display.TextDraws[0].Color, 12920u);
+}
+
+TEST_F(EventScriptTest, LoadingMakesTheFaceAndGlyphsOfEveryLineReady)
+{
+    // Japanese, as the game ships it: the face and glyphs of a double-byte script.
+    Write("setting.txt", "128,MS Gothic,a,b,c,d,e,f,g\n");
+    Write("evt_a.txt", "Talk,0,\x82\xa0\x82\xa2 one\nTalk,1,two \x83\x4c\n");
+    Script.Load("evt_a.txt");
+    Begin(0);
+    const int64_t before = FontCacheMisses();
+    EXPECT_EQ(Frame().size(), 1u);
+    Wait(200);
+    EXPECT_EQ(FontCacheMisses(), before);
 }
 
 TEST_F(EventScriptTest, WaitsForEverySpeakerBeforeTheFirstLine)
