@@ -2,6 +2,7 @@
 
 #include "frontend/Menutable.h"
 #include "music/Musicobj.h"
+#include "network/Dplayobj.h"
 #include "shell/Ddrawobj.h"
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
@@ -36,10 +37,6 @@ const int32_t HintDepth = 24;
 const int32_t StageLimit = 6;
 const int32_t EasyStageLimit = 5;
 const int8_t EasyDifficulty = 0;
-
-
-// The network session comes with network play; until then the title is never networked.
-bool NetworkActive() { return false; }
 
 std::string StageText(int32_t stage) { return "STAGE " + std::to_string(stage); }
 

@@ -6,6 +6,7 @@
 #include "platform/Keycodes.h"
 #include "shell/Ddrawobj.h"
 #include "shell/Hiscore.h"
+#include "support/Netplay.h"
 #include "world/Gameobj.h"
 #include "world/Replay.h"
 
@@ -31,6 +32,7 @@ protected:
     void TearDown() override
     {
         Screen.reset();
+        DPlay = nullptr;
         Replay = nullptr;
         HiScore = nullptr;
         TMenuScreenOf::TearDown();
@@ -114,6 +116,33 @@ TEST_F(TstitleTest, RowsAndWhatDisablesThem)
     EXPECT_TRUE(Screen->Menu->Choices[trOnePlayer].empty());
     EXPECT_TRUE(Screen->Menu->Choices[trTwoPlayers].empty());
     EXPECT_EQ(Screen->Menu->Enabled, (std::vector<bool>{false, false, true, false, false, true, false, true, true}));
+}
+
+TEST_F(TstitleTest, BackFromANetworkGameTheSessionsRowsAreRefused)
+{
+    TTestSession session;
+    std::unique_ptr<TDPlayObj> play = ConnectedPlay(session, false);
+    DPlay = play.get();
+    Score.HighestStage = 7;
+    HoldReplay(0, 2);
+    Start();
+    EXPECT_EQ(Screen->Menu->Captions[trOnePlayer], "1p start");
+    EXPECT_EQ(Screen->Menu->Captions[trTwoPlayers], "2p start");
+    EXPECT_TRUE(Screen->Menu->Choices[trOnePlayer].empty());
+    EXPECT_EQ(Screen->Menu->Enabled, (std::vector<bool>{false, false, true, false, false, true, false, true, true}));
+
+    // Each refused row only clicks: no fade, no answer.
+    for (int32_t row : {trOnePlayer, trTwoPlayers, trReplay, trLoadReplay, trRanking}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        Start();
+        Settle();
+        Screen->Menu->Cursor = row;
+        const int clicks = Plays(ClickSound);
+        EXPECT_EQ(Click(), 0);
+        EXPECT_EQ(Plays(ClickSound), clicks + 1);
+        EXPECT_EQ(Answer(), std::make_pair(0, 20));
+        EXPECT_GE(World->TransitionStep, 0);
+    }
 }
 
 TEST_F(TstitleTest, InitFadesInPreselectsTheStartAndPlacesTheLogo)
