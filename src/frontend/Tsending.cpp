@@ -27,6 +27,11 @@ const int32_t FadeStep = 50;
 
 const int32_t TitleX = 256;
 const int32_t TitleY = 150;
+// The ending's own title, twice the menu screens' height.
+const int32_t TitleColor = 0x5AFFD5;
+const int32_t TitleHeight = 56;
+const int32_t TitleWeight = 400;
+const int32_t TitleOutline = 0x3278;
 
 const int32_t ClosingX = 130;
 const int32_t ClosingY = 256;
@@ -131,9 +136,10 @@ int32_t TSEnding::Frame()
 {
     DrawWallpaper();
 
-    UseMenuTitleStyle();
-    if (GameObj)
+    if (GameObj) {
+        GameObj->TextStyle = MenuTextStyle(TitleColor, TitleHeight, TitleWeight, true, TitleOutline);
         GameObj->DrawText("Congratulations", TitleX, TitleY);
+    }
 
     if (!Easy()) {
         if (Script->Running)

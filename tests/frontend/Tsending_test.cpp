@@ -168,6 +168,21 @@ TEST_F(TsendingTest, EasyNeverShowsThePictureAndTheFirstPressLeaves)
     EXPECT_EQ(Picture().DrawMode, 1);
 }
 
+TEST_F(TsendingTest, CongratulationsIsTheEndingsOwnLargeTitle)
+{
+    // On Easy nothing after the title sets a text style of its own.
+    Start(0);
+    ASSERT_EQ(Texts(), (std::vector<std::string>{"Congratulations"}));
+    const TTextStyle& style = World->TextStyle;
+    EXPECT_EQ(style.Height, 56);
+    EXPECT_EQ(style.Weight, 400);
+    EXPECT_EQ(style.Color, 0x5AFFD5);
+    EXPECT_EQ(style.Centered, 1);
+    EXPECT_EQ(style.Outline, 1);
+    EXPECT_EQ(style.OutlineColor, 0x3278);
+    EXPECT_EQ(style.CharSet, 128);
+}
+
 TEST_F(TsendingTest, EitherPlayersClickOrCancelAdvancesAlike)
 {
     struct {
