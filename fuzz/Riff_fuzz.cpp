@@ -42,10 +42,8 @@ std::string Path()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TWaveImage wave;
-    bool playable = ReadWaveImage(data, size, wave);
+    bool read = ReadWaveImage(data, size, wave);
     if (wave.HasSamples && (wave.Samples < data || size_t(wave.Samples - data) + wave.SampleBytes > size))
-        std::abort();
-    if (playable && wave.HasFormat && wave.Format.FormatTag != WaveFormatPcm)
         std::abort();
 
     std::string path = Path();
@@ -65,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!known)
         std::abort();
     bool success = answer == "Success";
+    // Only PCM samples ever reach a buffer.
+    if (success && (!read || !wave.HasFormat || wave.SampleFormat != WaveFormatPcm))
+        std::abort();
     if (success != (sound.Buffer[0] != nullptr && !sound.Disabled))
         std::abort();
     if (sound.Play(0) != success)

@@ -117,6 +117,10 @@ std::string TDSoundObj::CreateBuffer(int32_t slot, const uint8_t* image, size_t 
         return Fail(WaveLoadError);
     if (!DirectSound)
         return Fail(BufferCreateError + DSoundErrorName(AudioUninitialized));
+    // The device converts PCM of any layout it takes; samples of another kind are refused as a
+    // buffer of their format would be.
+    if (wave.HasFormat && wave.SampleFormat != WaveFormatPcm)
+        return Fail(BufferCreateError + DSoundErrorName(AudioBadFormat));
 
     // A missing fmt or data chunk is left to the device, which refuses a sound without either.
     TPcmFormat format = {wave.Format.Channels, wave.Format.SamplesPerSec, wave.Format.BitsPerSample};

@@ -11,6 +11,12 @@ const uint64_t ChunkHeaderBytes = 8;
 // The RIFF size counts from after the id and the size itself.
 const uint64_t RiffSizeOffset = 8;
 const uint64_t PcmFormatBytes = 16;
+// The plain fields, the extension's size, valid bits, channel mask and the sub-format's GUID.
+const uint64_t ExtensibleFormatBytes = 40;
+const uint16_t ExtensibleExtraBytes = 22;
+const uint64_t SubFormatOffset = 24;
+// The GUID of a sub-format with a plain format tag: the tag in its first two bytes, then these.
+const uint8_t SubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -44,8 +50,12 @@ bool ReadWaveImage(const uint8_t* image, size_t size, TWaveImage& wave)
             wave.Format.AvgBytesPerSec = ReadU32(f + 8);
             wave.Format.BlockAlign = ReadU16(f + 12);
             wave.Format.BitsPerSample = ReadU16(f + 14);
-            if (wave.Format.FormatTag != WaveFormatPcm)
-                return false;
+            wave.SampleFormat = wave.Format.FormatTag;
+            if (wave.Format.FormatTag == WaveFormatExtensible) {
+                const bool extended = present >= ExtensibleFormatBytes && ReadU16(f + 16) >= ExtensibleExtraBytes &&
+                                      std::memcmp(f + SubFormatOffset + 2, SubFormatBase, sizeof SubFormatBase) == 0;
+                wave.SampleFormat = extended ? ReadU16(f + SubFormatOffset) : 0;
+            }
             wave.HasFormat = true;
         } else if (IsId(chunk, "data") && !wave.HasSamples) {
             wave.HasSamples = true;

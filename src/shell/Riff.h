@@ -4,6 +4,8 @@
 #include <cstdint>
 
 const uint16_t WaveFormatPcm = 1;
+// A fmt chunk whose samples' format is the sub-format it carries after the plain fields.
+const uint16_t WaveFormatExtensible = 0xFFFE;
 
 // The fields of a fmt chunk, as the file stores them.
 struct TWaveFormat {
@@ -20,12 +22,15 @@ struct TWaveFormat {
 struct TWaveImage {
     bool HasFormat;
     TWaveFormat Format;
+    // The format of the samples: the format tag, or an extensible chunk's sub-format; 0 when an
+    // extensible chunk names none the game knows.
+    uint16_t SampleFormat;
     bool HasSamples;
     const uint8_t* Samples;
     uint32_t SampleBytes;
 };
 
-// Walks the chunks of the size bytes of image. False when its fmt chunk is one the game cannot
-// play: shorter than 16 bytes, or not PCM. An image that is no RIFF WAVE, or lacks a chunk,
-// answers true with the chunk missing from wave.
+// Walks the chunks of the size bytes of image. False when its fmt chunk is shorter than 16 bytes.
+// An image that is no RIFF WAVE, or lacks a chunk, answers true with the chunk missing from wave.
+// Whether the samples can be played is the sound buffer's to judge.
 bool ReadWaveImage(const uint8_t* image, size_t size, TWaveImage& wave);

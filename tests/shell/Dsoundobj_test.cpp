@@ -41,6 +41,16 @@ std::string FmtBody(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t ta
     return U16(tag) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits);
 }
 
+// The plain fields with the extension: valid bits, a channel mask and the sub-format's GUID,
+// whose first two bytes are a plain format tag.
+std::string ExtensibleBody(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t subFormat = 1)
+{
+    const std::string guidTail = {'\x00', '\x00', '\x00', '\x00', '\x10', '\x00', '\x80', '\x00', '\x00', '\xAA', '\x00',
+        '\x38', '\x9B', '\x71'};
+    return FmtBody(channels, rate, bits, 0xFFFE) + U16(22) + U16(bits) + U32(channels == 2 ? 3 : 4) + U16(subFormat) +
+           guidTail;
+}
+
 std::string Fmt(uint32_t channels = 1, uint32_t rate = 22050, uint32_t bits = 16)
 {
     return Chunk("fmt ", FmtBody(channels, rate, bits));
@@ -140,8 +150,20 @@ TEST_F(DsoundobjTest, ChunkLayoutsAndDamagedFiles)
         {"cut in fmt", Riff(Fmt() + Chunk("data", pcm)).substr(0, 12 + 8 + 10), "WAVE_Load_Error", ""},
         {"fmt of 14 bytes", Riff(Chunk("fmt ", FmtBody(1, 22050, 16).substr(0, 14)) + Chunk("data", pcm)),
             "WAVE_Load_Error", ""},
-        {"float samples", Riff(Chunk("fmt ", FmtBody(1, 22050, 32, 3)) + Chunk("data", pcm)), "WAVE_Load_Error", ""},
-        {"extensible", Riff(Chunk("fmt ", FmtBody(2, 22050, 16, 0xFFFE)) + Chunk("data", pcm)), "WAVE_Load_Error", ""},
+        {"float samples", Riff(Chunk("fmt ", FmtBody(1, 22050, 32, 3)) + Chunk("data", pcm)),
+            "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
+        {"compressed 16-bit", Riff(Chunk("fmt ", FmtBody(1, 22050, 16, 2)) + Chunk("data", pcm)),
+            "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
+        {"extensible PCM", Riff(Chunk("fmt ", ExtensibleBody(2, 44100, 16)) + Chunk("data", pcm)), "Success", pcm},
+        {"extensible 8-bit PCM", Riff(Chunk("fmt ", ExtensibleBody(1, 8000, 8)) + Chunk("data", pcm)), "Success", pcm},
+        {"extensible float", Riff(Chunk("fmt ", ExtensibleBody(2, 44100, 32, 3)) + Chunk("data", pcm)),
+            "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
+        {"extensible 24-bit PCM", Riff(Chunk("fmt ", ExtensibleBody(2, 44100, 24)) + Chunk("data", pcm)),
+            "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
+        {"extensible without its extension", Riff(Chunk("fmt ", FmtBody(2, 22050, 16, 0xFFFE)) + Chunk("data", pcm)),
+            "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
+        {"extensible of an unknown GUID", Riff(Chunk("fmt ", ExtensibleBody(2, 22050, 16).substr(0, 39) + "x") +
+            Chunk("data", pcm)), "Sound_Buffer_Create_ErrorDSERR_BADFORMAT", ""},
         {"no fmt", Riff(Chunk("data", pcm)), "Sound_Buffer_Create_ErrorDSERR_INVALIDPARAM", ""},
         {"no data", Riff(Fmt()), "Sound_Buffer_Create_ErrorDSERR_INVALIDPARAM", ""},
         {"empty data", Riff(Fmt() + Chunk("data", "")), "Sound_Buffer_Create_ErrorDSERR_INVALIDPARAM", ""},
@@ -177,6 +199,13 @@ TEST_F(DsoundobjTest, FormatReachesTheDevice)
     EXPECT_EQ(Record.Format[4].Channels, 2);
     EXPECT_EQ(Record.Format[4].SamplesPerSec, 11025u);
     EXPECT_EQ(Record.Format[4].BitsPerSample, 8);
+
+    // An extensible chunk's plain fields are the layout the device converts from.
+    ASSERT_EQ(LoadImage(sound, 5, Riff(Chunk("fmt ", ExtensibleBody(2, 48000, 16)) + Chunk("data", Samples(8)))),
+        "Success");
+    EXPECT_EQ(Record.Format[5].Channels, 2);
+    EXPECT_EQ(Record.Format[5].SamplesPerSec, 48000u);
+    EXPECT_EQ(Record.Format[5].BitsPerSample, 16);
 }
 
 TEST_F(DsoundobjTest, SlotRules)
