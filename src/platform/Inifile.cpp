@@ -27,6 +27,13 @@ std::string Trim(const char* text)
     return s.substr(b, e - b + 1);
 }
 
+// As the system's own reader has it: one pair of matching quotes around a value is not part of
+// it, so that a path with spaces can be written in quotes.
+bool Quoted(const std::string& text)
+{
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+}
+
 // The comment lines after the last section or key, which the parser would drop: kept as they stand.
 std::string TrailingComments(const std::string& text)
 {
@@ -108,9 +115,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     if (!value)
         return def;
     std::string text = Trim(value);
-    // As the system's own reader does: one pair of matching quotes around a value is not part of
-    // it, so that a path with spaces can be written in quotes.
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    if (Quoted(text))
         text = text.substr(1, text.size() - 2);
     return text;
 }
@@ -128,7 +133,11 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    Data->Ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+    // The reader drops one pair of quotes: a value that has its own pair gets one more, or a
+    // name like '' would lose a pair at every load and save.
+    const std::string trimmed = Trim(value.c_str());
+    const std::string stored = Quoted(trimmed) ? trimmed.front() + value + trimmed.front() : value;
+    Data->Ini.SetValue(section.c_str(), key.c_str(), stored.c_str());
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +143,27 @@ TEST_F(IniFileTest, ReadStringDropsOnePairOfMatchingQuotes)
     EXPECT_EQ(ini.ReadString("q", "inner", ""), "a\"b\"c");
     EXPECT_EQ(ini.ReadString("q", "lone", ""), "\"");
     EXPECT_EQ(ini.ReadString("q", "twice", ""), "\"x\"");
+}
+
+TEST_F(IniFileTest, QuotedValuesReadBackAsTheyWereWritten)
+{
+    // A hand-edited name, a quoted path, and values the reader leaves as they stand.
+    const std::vector<std::string> values = {"''''", "'x'", "\"C:\\a b.mp3\"", "\"\"", " 'y' ", "'", "\"x'", "a'b'"};
+    const std::string path = PathOf("n.ini");
+    // Written, saved, loaded and written again, as the score file goes from game to game.
+    for (int round = 0; round < 3; round++) {
+        TIniFile ini(path);
+        for (size_t i = 0; i < values.size(); i++) {
+            SCOPED_TRACE("round " + std::to_string(round) + ": " + values[i]);
+            const std::string key = "k" + std::to_string(i);
+            if (round > 0) {
+                EXPECT_EQ(ini.ReadString("n", key, "def"), values[i]);
+            }
+            ini.WriteString("n", key, round > 0 ? ini.ReadString("n", key, "") : values[i]);
+            EXPECT_EQ(ini.ReadString("n", key, "def"), values[i]);
+        }
+        ASSERT_TRUE(ini.UpdateFile());
+    }
 }
 
 TEST_F(IniFileTest, ReadBoolIsNonZeroInteger)
