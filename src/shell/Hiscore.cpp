@@ -31,6 +31,8 @@ const int32_t TopScore = 50000;
 const int32_t ScoreStep = 5000;
 const int32_t DefaultBest = 5000;
 const int32_t LastStartStage = 6;
+// The seven digits the ranking's score columns and the stage's score line show.
+const int32_t MaxScoreShown = 9999999;
 
 // One key per difficulty, so that a value cannot be copied between files as it is.
 const uint32_t GuardKeys[3] = {0x6B2D19, 0x3AC5E7, 0xD4718B};
@@ -55,7 +57,8 @@ uint32_t CheckOf(uint32_t bits)
 // The settings keep the difficulty in range; anything else uses the settings' default.
 int32_t ValidDifficulty(int32_t difficulty) { return difficulty >= 0 && difficulty <= 2 ? difficulty : 1; }
 
-// Values that index the character tables or are drawn as one digit fall back to their default.
+// Values that index the character tables, or are drawn in a column of fixed width, fall back to
+// their default: a score of more digits than its column would be drawn over the next one.
 int32_t InRangeOr(int32_t value, int32_t low, int32_t high, int32_t def)
 {
     return value >= low && value <= high ? value : def;
@@ -115,7 +118,8 @@ void THiScore::Load(int32_t difficulty)
     for (int32_t row = 0; row < RankShown; row++) {
         std::string key = std::to_string(row);
         Name[row] = FieldName(ini.ReadString(NameSection, key, DefaultName));
-        RankScore[row] = ini.ReadInteger(HiScoreSection, key, TopScore - ScoreStep * row);
+        const int32_t rowDefault = TopScore - ScoreStep * row;
+        RankScore[row] = InRangeOr(ini.ReadInteger(HiScoreSection, key, rowDefault), 0, MaxScoreShown, rowDefault);
         RankCharacter[row] = InRangeOr(ini.ReadInteger(CharacterSection, key, 0), 0, CharacterCount - 1, 0);
         RankStart[row] = InRangeOr(ini.ReadInteger(StageStartSection, key, 1), 1, LastStartStage, 1);
         RankStage[row] = InRangeOr(ini.ReadInteger(StageSection, key, 1), 1, MaxStageReached, 1);
@@ -128,7 +132,7 @@ void THiScore::Load(int32_t difficulty)
 
     for (int32_t c = 0; c < CharacterCount; c++) {
         std::string key = std::to_string(c);
-        CharaScore[c] = ini.ReadInteger(CharaScoreSection, key, DefaultBest);
+        CharaScore[c] = InRangeOr(ini.ReadInteger(CharaScoreSection, key, DefaultBest), 0, MaxScoreShown, DefaultBest);
         int32_t use = ini.ReadInteger(UseSection, key, 0);
         Use[c] = use < 0 ? 0 : use;
     }
@@ -140,7 +144,7 @@ void THiScore::Load(int32_t difficulty)
     for (int32_t s = 0; s < StageCount; s++) {
         std::string key = std::to_string(s);
         TStageRecord& record = StageBest[s];
-        record.Score = ini.ReadInteger(StageHiScoreSection, key, DefaultBest);
+        record.Score = InRangeOr(ini.ReadInteger(StageHiScoreSection, key, DefaultBest), 0, MaxScoreShown, DefaultBest);
         record.Chara = InRangeOr(ini.ReadInteger(StageHiCharaSection, key, 0), 0, CharacterCount - 1, 0);
         record.ItemCap = ItemCaps[difficulty][s];
         record.Item = DecodeValue(difficulty, ini.ReadInteger(StageHiItemSection, key, 0), 0);

@@ -241,7 +241,7 @@ TEST_F(HiScoreTest, HandEditedValuesFallBackToSafeDefaults)
     EXPECT_EQ(Score.RankStage[0], 7);
     EXPECT_EQ(Score.RankStage[1], 1);
     EXPECT_EQ(Score.RankStage[2], 1);
-    EXPECT_EQ(Score.CharaScore[3], -20);
+    EXPECT_EQ(Score.CharaScore[3], 5000);
     EXPECT_EQ(Score.CharaScore[4], 5000);
     EXPECT_EQ(Score.Use[0], 4);
     EXPECT_EQ(Score.Use[1], 0);
@@ -255,6 +255,24 @@ TEST_F(HiScoreTest, HandEditedValuesFallBackToSafeDefaults)
     EXPECT_EQ(Score.Name[0], "---");
     EXPECT_EQ(Score.RankScore[9], 5000);
     EXPECT_EQ(Score.HighestStage, 1);
+}
+
+TEST_F(HiScoreTest, ScoresOutsideTheSevenDigitColumnsReadAsTheirDefault)
+{
+    WriteScoreFile(2,
+        "[HiScore]\n0=9999999\n1=10000000\n2=-1\n3=0\n4=2147483647\n"
+        "[CharaScore]\n0=9999999\n1=10000000\n2=-5000\n3=0\n"
+        "[StageHiScore]\n0=9999999\n1=10000000\n2=-1\n3=0\n");
+    Score.Load(2);
+    const int32_t ranked[5] = {9999999, 45000, 40000, 0, 30000};
+    const int32_t best[4] = {9999999, 5000, 5000, 0};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(Score.RankScore[i], ranked[i]) << i;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(Score.CharaScore[i], best[i]) << i;
+        EXPECT_EQ(Score.StageBest[i].Score, best[i]) << i;
+    }
+    EXPECT_EQ(Score.ScoreText(1), "  45000");
 }
 
 TEST_F(HiScoreTest, AddRankingIntoTheFreshTable)
