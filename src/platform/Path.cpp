@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -122,7 +123,9 @@ bool ForceDirectories(const std::string& folder)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    std::string temp = path + ".tmp";
+    // Named after the process: two games sharing one user folder must not write into each
+    // other's half-written file.
+    std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
         return false;

@@ -143,6 +143,20 @@ TEST_F(PathTest, ForceDirectoriesFailsOverAFile)
     EXPECT_EQ(fs::file_size(file), 1u);
 }
 
+TEST_F(PathTest, AWriteLeavesAnotherGamesTemporaryFileAlone)
+{
+    // Another game sharing the folder is half-way through its own save.
+    const std::string file = Dir + "/Data/score.ini";
+    std::ofstream(file + ".tmp") << "theirs";
+    ASSERT_TRUE(WriteWholeFile(file, "ours"));
+    std::string written, theirs;
+    std::getline(std::ifstream(file), written);
+    std::getline(std::ifstream(file + ".tmp"), theirs);
+    EXPECT_EQ(written, "ours");
+    EXPECT_EQ(theirs, "theirs");
+    EXPECT_EQ(Entries(Dir + "/Data"), (std::set<std::string>{"Font.BMP", "Sub", "score.ini", "score.ini.tmp"}));
+}
+
 TEST(PathProgramFolderTest, OverrideAndRestore)
 {
     struct TRestore {
