@@ -189,11 +189,8 @@ int32_t TSLoadReplay::Frame()
     if (MenuInput(*KeyInput1)) {
         StartFadeOut();
         const std::string name = ReplayFileName(Menu->GetItemText(Menu->Cursor), true);
-        // A file that fails to load leaves no replay rather than the one held before.
-        if (Menu->GetItemText(Menu->Cursor) != NoFile && !name.empty() && Replay) {
-            Replay->HasData = 0;
+        if (Menu->GetItemText(Menu->Cursor) != NoFile && !name.empty() && Replay)
             Replay->LoadFromFile(UserPrefix + name);
-        }
     } else if (cancel) {
         StartFadeOut();
     }

@@ -375,15 +375,14 @@ const char* TReplay::FileError(const uint8_t* data, size_t size)
         return "difficulty above 2";
     if (first > last || last >= StageCount)
         return "stage range outside 0..5";
+    // An empty stream is a replay too: playback past the stream's end hands out no input.
     const size_t n = size - FileHeadSize;
-    if (n == 0)
-        return "empty key stream";
     if (n % 2 != 0)
         return "key stream of odd length";
     int32_t previous = 0;
     for (int32_t i = first; i <= last; i++) {
         const int32_t off = RecordOffset(data, i);
-        if (off < 0 || static_cast<size_t>(off) >= n || off % 2 != 0)
+        if (off < 0 || (off > 0 && static_cast<size_t>(off) >= n) || off % 2 != 0)
             return "stage offset outside the key stream or odd";
         if (off < previous)
             return "stage offsets decrease";
@@ -419,6 +418,8 @@ bool TReplay::LoadFromMemory(const uint8_t* data, size_t size)
 
 void TReplay::LoadFromFile(const std::string& fileName)
 {
+    // A file that cannot be taken leaves no replay rather than the one held before.
+    HasData = false;
     std::string bytes;
     if (!LoadWholeFile(NativePath(fileName), MaxFileSize, bytes))
         return;

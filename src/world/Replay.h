@@ -44,6 +44,7 @@ public:
     void CountFps(int32_t fps);
     // first = last saves that stage alone. False when nothing was written.
     bool SaveToFile(const std::string& fileName, uint8_t first, uint8_t last);
+    // HasData tells whether the file was taken; a refused file leaves no replay.
     void LoadFromFile(const std::string& fileName);
     void Reserve(int32_t size);
 

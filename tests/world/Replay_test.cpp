@@ -584,7 +584,7 @@ TEST_F(ReplayTest, AFailedSaveKeepsWhatWasThere)
     EXPECT_EQ(Dir.Read("good.rpy").size(), 194u);
 }
 
-TEST_F(ReplayTest, RefusedFilesLeaveTheRecorderAsItWas)
+TEST_F(ReplayTest, RefusedFilesLeaveNoReplayAndTheRecorderOtherwiseAsItWas)
 {
     struct Case {
         const char* name;
@@ -641,7 +641,9 @@ TEST_F(ReplayTest, RefusedFilesLeaveTheRecorderAsItWas)
     const std::string before = Snapshot(r);
 
     for (const Case& c : cases) {
-        EXPECT_TRUE(Load(r, c.bytes)) << c.name; // HasData stays as it was
+        // The load itself lets go of the replay held; nothing else changes.
+        EXPECT_FALSE(Load(r, c.bytes)) << c.name;
+        r.HasData = true;
         EXPECT_TRUE(Snapshot(r) == before) << c.name;
     }
     TReplay empty;
@@ -691,6 +693,36 @@ TEST_F(ReplayTest, AcceptsFilesAtTheEdgesOfTheRules)
             EXPECT_EQ(r.Stage[k].Items[1], -1) << c.name;
         }
     }
+}
+
+TEST_F(ReplayTest, AnEmptyKeyStreamIsAReplayThatHandsOutNothing)
+{
+    TFileImage image;
+    image.Stream.clear();
+    image.Offset[2] = 0;
+    image.Characters = 0x32;
+    TReplay r;
+    ASSERT_TRUE(Load(r, image.Build()));
+    EXPECT_EQ(r.StreamEnd, 0);
+    EXPECT_EQ(r.Characters, 0x32);
+
+    r.Playback = true;
+    TReplayHeader h;
+    h.FirstStage = 1;
+    TReplayStageRecord s;
+    r.BeginGame(h, s);
+    const TKeyBlock none = Block({});
+    for (int i = 0; i < 3; i++) {
+        TKeyBlock held = Filled();
+        TKeyBlock pressed = Filled();
+        r.ProcessKeys(held, pressed);
+        EXPECT_EQ(std::memcmp(&held, &none, sizeof(held)), 0) << i;
+        EXPECT_EQ(std::memcmp(&pressed, &none, sizeof(pressed)), 0) << i;
+    }
+
+    // A stage that starts past an empty stream is still refused.
+    image.Offset[2] = 2;
+    EXPECT_FALSE(Load(r, image.Build()));
 }
 
 TEST_F(ReplayTest, FilesOver16MiBAreRefused)
