@@ -41,6 +41,9 @@ public:
     void ProcessKeys(TKeyBlock& held, TKeyBlock& pressed);
     void NextStage(const TReplayStageRecord& stage);
     void SetStopped(bool stopped);
+    // Counts one measured rate into the stage's average. The stage's HUD calls it once a second,
+    // when its frame counter turns over, rather than every frame: each count is then one second
+    // of play, and the average weighs slow and fast seconds alike.
     void CountFps(int32_t fps);
     // first = last saves that stage alone. False when nothing was written.
     bool SaveToFile(const std::string& fileName, uint8_t first, uint8_t last);
