@@ -168,8 +168,6 @@ TForm1::~TForm1()
 
 void TForm1::DeleteInstances()
 {
-    delete DPlay;
-    DPlay = nullptr;
     delete DDraw;
     DDraw = nullptr;
     delete GameObj;
@@ -187,6 +185,8 @@ void TForm1::DeleteInstances()
     HiScore = nullptr;
     delete Replay;
     Replay = nullptr;
+    delete DPlay;
+    DPlay = nullptr;
     delete Scene;
     Scene = nullptr;
 }
