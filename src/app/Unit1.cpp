@@ -348,8 +348,10 @@ bool TForm1::CreateDisplay()
     ScreenChange->Caption = Window ? "FullScreen (F1 key)" : "Window (F1 key)";
     N256192->Enabled = Window != 0;
     N512384->Enabled = Window != 0;
-    // In network play the lock-step paces the frames, also after a switch of the display.
-    DDraw->WaitMode = NetworkActive() ? 0 : FPSWait;
+    // A display made anew paces as the one it replaces did: the lock-step screens leave the pacing
+    // to the lock-step, every other screen keeps the wait the player chose.
+    DDraw->WaitMode = KeptWaitMode >= 0 ? KeptWaitMode : FPSWait;
+    KeptWaitMode = -1;
     return true;
 }
 
@@ -504,6 +506,7 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         ApplyWindowStyle = 0;
     } else if (ScreenChangeRequest && DDraw) {
         // The switch takes three steps: drop the display, restyle the window, make the display anew.
+        KeptWaitMode = DDraw->WaitMode;
         delete DDraw;
         DDraw = nullptr;
         ApplyWindowStyle = 1;

@@ -187,4 +187,7 @@ private:
     // replace the player's settings with defaults.
     bool ConfigRead = false;
     bool ClosedFlag = false;
+    // The wait mode of a display dropped for the switch between window and full screen, for the
+    // one made next; -1 when none was dropped.
+    int32_t KeptWaitMode = -1;
 };

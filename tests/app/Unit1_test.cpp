@@ -659,12 +659,24 @@ TEST_F(ScreenFlowTest, ANetworkGameKeepsRunningWhenDeactivatedAndKeepsItsPacing)
     DPlay->Active = true;
     Step();
     EXPECT_EQ(TCountingScreen::Last->Frames, 1);
-    // The display made anew in a network game leaves the pacing to the lock-step.
+    // A screen outside the lock-step keeps the player's wait when the display is made anew,
+    // also while a session is open.
+    Form->FPSWait = 3;
+    DDraw->WaitMode = 3;
     Form->FormKeyDown(VK_F1, 0);
     for (int i = 0; i < 3; i++)
         Step();
     ASSERT_NE(DDraw, nullptr);
-    EXPECT_EQ(DDraw->WaitMode, 0);
+    EXPECT_EQ(DDraw->WaitMode, 3);
+    // A lock-step screen leaves the pacing to the lock-step, through the switch and back.
+    DDraw->WaitMode = 0;
+    for (int round = 0; round < 2; round++) {
+        Form->FormKeyDown(VK_F1, 0);
+        for (int i = 0; i < 3; i++)
+            Step();
+        ASSERT_NE(DDraw, nullptr);
+        EXPECT_EQ(DDraw->WaitMode, 0) << round;
+    }
 }
 
 TEST_F(FormTest, WithoutATitleTheBootEndsOnTheClearedFrame)
