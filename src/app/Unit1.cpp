@@ -364,13 +364,9 @@ void TForm1::RestoreScene()
 void TForm1::SwitchScene(TScreenKind kind, int32_t argument)
 {
     delete Scene;
-    Scene = nullptr;
-    if (ScreenMakers[kind])
-        Scene = ScreenMakers[kind]();
-    if (Scene) {
-        Scene->Window = WindowHandle;
-        Scene->Init(argument);
-    }
+    Scene = ScreenMakers[kind]();
+    Scene->Window = WindowHandle;
+    Scene->Init(argument);
 }
 
 void TForm1::ReturnToTitle()
@@ -567,26 +563,10 @@ void TForm1::StateStep()
     }
 }
 
-int32_t TForm1::RunScene()
-{
-    if (Scene)
-        return Scene->Run(WindowHandle);
-    // A screen that is not there yet shows the cleared frame, paced as a screen would be.
-    if (DDraw) {
-        DDraw->Clear(0);
-        DDraw->Present(WindowHandle);
-    }
-    return 0;
-}
+int32_t TForm1::RunScene() { return Scene->Run(WindowHandle); }
 
 void TForm1::Switch(TScreenState state, TScreenKind kind, int32_t argument)
 {
-    // A screen the game does not have yet leads back to the title rather than to a frame that
-    // answers nothing.
-    if (!ScreenMakers[kind] && kind != skTitle && ScreenMakers[skTitle]) {
-        ReturnToTitle();
-        return;
-    }
     State = state;
     SwitchScene(kind, argument);
 }
@@ -715,21 +695,17 @@ void TForm1::PlayerSelectStep()
 void TForm1::NextStageStep()
 {
     StageNo++;
-    // A stage the game does not have yet ends the game where it began.
-    if ((StageNo >= 7 || !StageMakers[StageNo]) && ScreenMakers[skTitle]) {
+    // There is no stage after the sixth: a game that would go on past it ends at the title.
+    if (StageNo >= 7) {
         DeletePlayers();
         ReturnToTitle();
         return;
     }
     State = ssStage;
     delete Scene;
-    Scene = nullptr;
-    if (StageNo < 7 && StageMakers[StageNo])
-        Scene = StageMakers[StageNo]();
-    if (Scene) {
-        Scene->Window = WindowHandle;
-        Scene->Init(StageNo);
-    }
+    Scene = StageMakers[StageNo]();
+    Scene->Window = WindowHandle;
+    Scene->Init(StageNo);
 }
 
 void TForm1::StageStep()

@@ -35,8 +35,8 @@ enum TScreenState : uint8_t {
 
 class TScene;
 
-// The screens the state machine switches to. Each screen puts its maker here as it comes; a
-// screen that has none yet is not shown.
+// The screens the state machine switches to, each made by its maker here (tests put doubles in
+// their place). Every entry is set.
 enum TScreenKind {
     skTitle,
     skPlayerSelect,
@@ -52,7 +52,7 @@ enum TScreenKind {
 };
 using TScreenMaker = TScene* (*)();
 extern TScreenMaker ScreenMakers[ScreenKindCount];
-// The stage screens by stage number 1..6 (entry 0 unused), put here as the stages come.
+// The stage screens by stage number 1..6 (entry 0 unused).
 extern TScreenMaker StageMakers[7];
 
 extern const char* const ApplicationTitle;
@@ -162,7 +162,7 @@ private:
     // In the order of shutdown.
     void DeleteInstances();
     void StateStep();
-    // Runs the current screen once; without one, shows the cleared frame and answers 0.
+    // Runs the current screen once and answers its result.
     int32_t RunScene();
     void Switch(TScreenState state, TScreenKind kind, int32_t argument);
     void TitleStep();

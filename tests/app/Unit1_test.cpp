@@ -33,6 +33,30 @@
 
 namespace {
 
+// The screen a form test runs where it needs none of its own: a cleared frame, and no answer.
+class TIdleScreen : public TScene {
+public:
+    int32_t Frame() override
+    {
+        if (DDraw) {
+            DDraw->Clear(0);
+            DDraw->Present(Window);
+        }
+        return 0;
+    }
+    void Init(int32_t) override {}
+};
+
+TScene* MakeIdleScreen() { return new TIdleScreen; }
+
+TEST(ScreenMakersTest, EveryScreenAndStageHasItsMaker)
+{
+    for (int kind = 0; kind < ScreenKindCount; kind++)
+        EXPECT_NE(ScreenMakers[kind], nullptr) << "screen kind " << kind;
+    for (int n = 1; n <= 6; n++)
+        EXPECT_NE(StageMakers[n], nullptr) << "stage " << n;
+}
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,14 +69,14 @@ protected:
         UseSilentMusic(true);
         SetProgramFolder(Folder.Path);
         ForceDirectories(Folder.File("user"));
-        // The form starts without screens unless a test gives it some; the game's own come back after.
+        // The form runs idle screens unless a test gives it others; the game's own come back after.
         for (int kind = 0; kind < ScreenKindCount; kind++) {
             SavedMakers[kind] = ScreenMakers[kind];
-            ScreenMakers[kind] = nullptr;
+            ScreenMakers[kind] = MakeIdleScreen;
         }
         for (int n = 0; n < 7; n++) {
             SavedStages[n] = StageMakers[n];
-            StageMakers[n] = nullptr;
+            StageMakers[n] = MakeIdleScreen;
         }
     }
 
@@ -679,10 +703,11 @@ TEST_F(ScreenFlowTest, ANetworkGameKeepsRunningWhenDeactivatedAndKeepsItsPacing)
     }
 }
 
-TEST_F(FormTest, WithoutATitleTheBootEndsOnTheClearedFrame)
+TEST_F(FormTest, TheBootEndsOnTheTitle)
 {
     StartUp();
-    EXPECT_EQ(Form->Scene, nullptr);
+    EXPECT_NE(Form->Scene, nullptr);
+    EXPECT_EQ(Form->State, ssTitle);
     int shows = Window.Display.Shows;
     Step();
     EXPECT_EQ(Window.Display.Shows, shows + 1);
@@ -776,21 +801,6 @@ TEST_F(MenuFlowTest, TitleResultsOpenTheirScreensAndComeBack)
     EXPECT_TRUE(Made.empty());
     Answer(-1);
     EXPECT_EQ(Form->State, ssQuit);
-}
-
-TEST_F(MenuFlowTest, AScreenTheGameLacksLeadsBackToTheTitle)
-{
-    ScreenMakers[skRanking] = nullptr;
-    StartUp();
-    Made.clear();
-    Answer(6);
-    EXPECT_EQ(Form->State, ssTitle);
-    EXPECT_EQ(Made, std::vector<TScreenKind>{skTitle});
-    // Network play has no lobby yet either.
-    Made.clear();
-    Answer(2);
-    EXPECT_EQ(Form->State, ssTitle);
-    EXPECT_EQ(Made, std::vector<TScreenKind>{skTitle});
 }
 
 TEST_F(MenuFlowTest, TheRankingFromTheTitleIsForOnePlayer)
@@ -1077,18 +1087,6 @@ TEST_F(GameFlowTest, ANewDifficultyKeepsTheOldRecordsFirst)
 } // namespace
 
 namespace {
-
-TEST_F(GameFlowTest, AStageTheGameLacksEndsTheGameAtTheTitle)
-{
-    StageMakers[1] = nullptr;
-    StartUp();
-    Answer(10);
-    Answer(1);
-    ASSERT_EQ(Form->State, ssNextStage);
-    Step();
-    EXPECT_EQ(Form->State, ssTitle);
-    EXPECT_EQ(Players[0], nullptr);
-}
 
 // The peer of a network game as the test plays it: what this machine sent, and what arrives next.
 class TPeerSession : public TTestSession {

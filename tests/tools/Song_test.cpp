@@ -137,8 +137,10 @@ std::string ReadBytes(const std::string& path)
 
 TEST(SongTest, TestSongIsAFormatOneFileWithItsLoopPointUpFront)
 {
-    const std::string b = ReadBytes(LMV_GAME_DIR "/bgm/midi/test.mid");
-    ASSERT_FALSE(b.empty()) << "the data build writes bgm/midi/test.mid";
+    const std::string score = ReadBytes(LMV_SOURCE_DIR "/tests/tools/fixtures/songs/test.txt");
+    ASSERT_FALSE(score.empty());
+    std::string b;
+    ASSERT_EQ(CompileSong(score, "test.txt", b), "");
     const TParsedSong song = ParseSmf(b);
     ASSERT_EQ(song.Error, "");
     EXPECT_EQ(song.Format, 1);
