@@ -40,10 +40,10 @@ dark=$(convert shot.png -crop "${WIDTH}x${bar}+0+0" +repage -colorspace gray -th
 light=$(convert shot.png -crop "${WIDTH}x${bar}+0+0" +repage -colorspace gray -format "%[fx:mean]" info:)
 awk -v d="$dark" 'BEGIN { exit !(d > 0.005 && d < 0.5) }' || fail "no caption text in the menu bar (dark share $dark)"
 awk -v l="$light" 'BEGIN { exit !(l > 0.5) }' || fail "the menu bar is not drawn (mean $light)"
-# The title: a pale wallpaper with the logo and the menu over it, so bright on the whole and far
-# from one flat colour (an empty or black game area fails both).
+# The title: the bright logo and menu over a dark, quiet wallpaper, so well above black on the
+# whole and far from one flat colour (an empty or black game area, or the bare wallpaper, fails).
 area=$(convert shot.png -crop "512x384+0+${bar}" +repage -format "%[fx:mean] %[fx:standard_deviation]" info:)
-awk -v a="$area" 'BEGIN { split(a, v, " "); exit !(v[1] > 0.5 && v[2] > 0.05) }' ||
+awk -v a="$area" 'BEGIN { split(a, v, " "); exit !(v[1] > 0.15 && v[2] > 0.1) }' ||
   fail "the game area does not show the title (mean and deviation $area)"
 
 xdotool windowfocus --sync "$id" || fail "cannot focus the window"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,38 @@ struct TCell {
         return count;
     }
 };
+
+// The glyph's body: what is drawn, without the dark rim.
+struct TBody {
+    bool On[16][12] = {};
+    int Top = 16, Bottom = -1, Left = 12, Right = -1, Count = 0;
+    int RowWidth(int y) const
+    {
+        int width = 0;
+        for (int x = 0; x < 12; x++)
+            width += On[y][x];
+        return width;
+    }
+};
+
+TBody BodyOf(const TCell& cell)
+{
+    TBody body;
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 12; x++) {
+            const uint8_t* p = cell.At(x, y);
+            if (IsBlack(p) || Luma(p) < 80)
+                continue;
+            body.On[y][x] = true;
+            body.Count++;
+            body.Top = std::min(body.Top, y);
+            body.Bottom = std::max(body.Bottom, y);
+            body.Left = std::min(body.Left, x);
+            body.Right = std::max(body.Right, x);
+        }
+    }
+    return body;
+}
 
 class FontTest : public testing::Test {
 protected:
@@ -114,9 +147,6 @@ TEST_F(FontTest, GlyphsAreBrightWithADarkRim)
 
 TEST_F(FontTest, PictogramsLookLikeWhatTheMenusUseThemFor)
 {
-    // A solid block: bars and the menu pointer.
-    EXPECT_GE(Cell('[').Drawn(), 12 * 16 * 2 / 3);
-
     // Arrows carry more ink on the side they point to, where the head is.
     EXPECT_GT(Cell('{').Drawn(0, 0, 6, 16), Cell('{').Drawn(6, 0, 12, 16)) << "left";
     EXPECT_GT(Cell('|').Drawn(6, 0, 12, 16), Cell('|').Drawn(0, 0, 6, 16)) << "right";
@@ -185,4 +215,58 @@ TEST(FontBuild, SameBytesTwiceAndNoStandInFace)
     EXPECT_NE(BuildFont(context, small), "");
     std::remove(context.OutPath.c_str());
     rmdir(dir.c_str());
+}
+
+// "[" is a hit point in "hp:[[[", a unit of the stat rows and the menu pointer: a heart, not a
+// block, standing on the letters' height so that it sits in a row of text.
+TEST_F(FontTest, TheHitPointGlyphIsAHeartOnTheLettersHeight)
+{
+    const TBody heart = BodyOf(Cell('['));
+    const TBody digit = BodyOf(Cell('1'));
+    ASSERT_GT(heart.Count, 30);
+    const int width = heart.Right - heart.Left + 1, height = heart.Bottom - heart.Top + 1;
+    EXPECT_LT(heart.Count, width * height * 4 / 5) << "a filled block";
+    EXPECT_GE(width, 8);
+    EXPECT_GE(heart.Top, digit.Top);
+    EXPECT_LE(heart.Bottom, digit.Bottom);
+
+    // Two lobes over a point: the top row parted in the middle, the widest row near the top,
+    // the bottom row a tip of at most two pixels.
+    const int middle = (heart.Left + heart.Right + 1) / 2;
+    EXPECT_FALSE(heart.On[heart.Top][middle - 1] && heart.On[heart.Top][middle]) << "no dip between the lobes";
+    EXPECT_TRUE(heart.On[heart.Top][heart.Left + 1] && heart.On[heart.Top][heart.Right - 1]);
+    EXPECT_LE(heart.RowWidth(heart.Bottom), 2);
+    int widest = heart.Top;
+    for (int y = heart.Top; y <= heart.Bottom; y++)
+        if (heart.RowWidth(y) > heart.RowWidth(widest))
+            widest = y;
+    EXPECT_LT(widest - heart.Top, height / 2);
+    EXPECT_EQ(heart.RowWidth(widest), width);
+
+    // Warm, as hearts are, and set apart from the white letters.
+    long red = 0, green = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 12; x++)
+            if (heart.On[y][x]) {
+                red += Cell('[').At(x, y)[0];
+                green += Cell('[').At(x, y)[1];
+            }
+    EXPECT_GT(red, green + 60L * heart.Count);
+}
+
+// "]" joins the two stage numbers of a ranking route ("1]6"): a small arrow pointing right,
+// lower than the digits and lighter than the menus' arrows.
+TEST_F(FontTest, TheRouteGlyphIsASmallArrowBetweenDigits)
+{
+    const TBody arrow = BodyOf(Cell(']'));
+    const TBody digit = BodyOf(Cell('1'));
+    const TBody menuArrow = BodyOf(Cell('|'));
+    ASSERT_GT(arrow.Count, 8);
+    EXPECT_GT(arrow.Right - arrow.Left, arrow.Bottom - arrow.Top) << "not lying along the row";
+    EXPECT_GT(arrow.Top, digit.Top);
+    EXPECT_LT(arrow.Bottom, digit.Bottom);
+    EXPECT_LT(arrow.Count, menuArrow.Count);
+    EXPECT_GT(Cell(']').Drawn(6, 0, 12, 16), Cell(']').Drawn(0, 0, 6, 16)) << "the head is not on the right";
+    // Not the bracket the face would draw: no upright stroke along the cell's height.
+    EXPECT_LT(arrow.Bottom - arrow.Top + 1, 8);
 }
