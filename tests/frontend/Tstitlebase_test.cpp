@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -119,6 +120,29 @@ TEST_F(TstitlebaseTest, TheWallpaperFollowsTheBackgroundSetting)
         previous = now;
     }
     EXPECT_EQ(previous, start);
+}
+
+// The game's wallpaper is opaque: neither way of tiling may let the clear colour through, at
+// any step of the drift.
+TEST_F(TstitlebaseTest, AnOpaqueWallpaperCoversTheWholeFrame)
+{
+    std::vector<std::vector<TPixel>> rows(128, std::vector<TPixel>(128, TPixel{40, 20, 30}));
+    ForceDirectories(Folder.File("bmp"));
+    Folder.Write("bmp/WallPaper.bmp", BmpFile(rows));
+    TCurrentFolder here(Folder.Path);
+    ASSERT_TRUE(here.Entered);
+    Screen.LoadResources();
+    for (int32_t bg : {1, 2}) {
+        World->BG = bg;
+        for (int32_t f = 0; f < 128; f++) {
+            Screen.FrameCount = f;
+            Screen.DrawWallpaper();
+            const std::vector<uint32_t> frame = Frame();
+            const auto open = std::find(frame.begin(), frame.end(), Background);
+            ASSERT_EQ(open, frame.end()) << "BG " << bg << " frame " << f << " at " << (open - frame.begin()) % 512
+                                         << ", " << (open - frame.begin()) / 512;
+        }
+    }
 }
 
 TEST_F(TstitlebaseTest, TheCursorBarPulsesAroundItsRow)
