@@ -3,6 +3,7 @@
 #include "heroines/Characters.h"
 #include "platform/Application.h"
 #include "platform/Messagebox.h"
+#include "platform/Path.h"
 #include "shell/Globals.h"
 #include "world/Playerbase.h"
 
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
     Application.Title = ApplicationTitle;
 
     std::string error;
+    if (!EnterGameFolders(ProgramFolder(), error)) {
+        ShowMessageBox(error, "Failed", MB_ICONWARNING | MB_OK);
+        return 1;
+    }
     std::unique_ptr<TPlatformWindow> window = CreateSdlWindow(Application.Title, 512, 384, error);
     if (!window) {
         ShowMessageBox(error.empty() ? std::string("No display") : error, "Failed", MB_ICONWARNING | MB_OK);

@@ -1,6 +1,8 @@
 #include "platform/Path.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +10,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
 std::string ProgramFolderOverride;
+std::string InstalledData;
+
+// Where the install step puts the data, seen from the executable's folder (bin/).
+const char* const InstalledDataBelowBin = "../share/lmv_sht";
+const char* const GameName = "lmv_sht";
 
 bool Exists(const std::string& path)
 {
@@ -44,15 +52,24 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-} // namespace
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
-std::string NativePath(const std::string& gamePath)
+std::string Slashed(const std::string& gamePath)
 {
     std::string path = gamePath;
     for (char& c : path) {
         if (c == '\\')
             c = '/';
     }
+    return path;
+}
+
+std::string MendCase(const std::string& path)
+{
     if (path.empty() || Exists(path))
         return path;
 
@@ -84,6 +101,53 @@ std::string NativePath(const std::string& gamePath)
     return result;
 }
 
+// The part of a path below the program's folder ("user/config.ini"), relative paths being in it
+// too; empty for a path elsewhere.
+std::string BelowProgramFolder(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return path;
+    std::string folder = ProgramFolder();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    size_t start = folder.size();
+    if (path.compare(0, start, folder) != 0)
+        return std::string();
+    while (start < path.size() && path[start] == '/')
+        start++;
+    return path.substr(start);
+}
+
+// $XDG_DATA_HOME/lmv_sht, else ~/.local/share/lmv_sht; a relative XDG_DATA_HOME is to be ignored.
+std::string PlayerFolder()
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return JoinPath(dataHome, GameName);
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return std::string();
+    return JoinPath(JoinPath(home, ".local/share"), GameName);
+}
+
+} // namespace
+
+std::string NativePath(const std::string& gamePath)
+{
+    const std::string path = MendCase(Slashed(gamePath));
+    if (InstalledData.empty() || path.empty() || Exists(path))
+        return path;
+    const std::string below = BelowProgramFolder(path);
+    if (below.empty())
+        return path;
+    const std::string installed = MendCase(JoinPath(InstalledData, below));
+    return Exists(installed) ? installed : path;
+}
+
 std::string ProgramFolder()
 {
     if (!ProgramFolderOverride.empty())
@@ -98,6 +162,37 @@ std::string ProgramFolder()
 }
 
 void SetProgramFolder(const std::string& folder) { ProgramFolderOverride = folder; }
+
+bool EnterGameFolders(const std::string& executableFolder, std::string& error)
+{
+    // Decided by the data alone, not by what is writable: root may write under any prefix.
+    if (IsFolder(JoinPath(executableFolder, "bmp")))
+        return true;
+    char data[PATH_MAX];
+    if (!realpath(JoinPath(executableFolder, InstalledDataBelowBin).c_str(), data) ||
+        !IsFolder(JoinPath(data, "bmp")))
+        return true;
+
+    const std::string folder = PlayerFolder();
+    if (folder.empty()) {
+        error = "No home folder to keep the settings, scores and replays in";
+        return false;
+    }
+    // Made before the fallback is on, so that nothing of it can resolve into the installed data.
+    SetInstalledDataFolder("");
+    if (!ForceDirectories(JoinPath(folder, "user")) || chdir(folder.c_str()) != 0) {
+        error = "Cannot make the folder " + folder + " for the settings, scores and replays: " +
+                std::strerror(errno);
+        return false;
+    }
+    SetProgramFolder(folder);
+    SetInstalledDataFolder(data);
+    return true;
+}
+
+std::string InstalledDataFolder() { return InstalledData; }
+
+void SetInstalledDataFolder(const std::string& folder) { InstalledData = folder; }
 
 std::string ExtractFileDir(const std::string& path)
 {

@@ -172,4 +172,173 @@ TEST(PathProgramFolderTest, OverrideAndRestore)
     EXPECT_NE(ProgramFolder().back(), '/');
 }
 
+// A copy installed under a prefix (bin/, share/lmv_sht/ with its data) and a build's game folder
+// (the data beside the program), with the player's home elsewhere; the environment, the current
+// folder and the path helper's choices are restored afterwards.
+class GameFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(SavedFolder, sizeof SavedFolder), nullptr);
+        SavedHome = Saved("HOME");
+        SavedDataHome = Saved("XDG_DATA_HOME");
+        fs::create_directories(Root.File("prefix/bin"));
+        fs::create_directories(Data("bmp"));
+        fs::create_directories(Data("bgm/midi"));
+        std::ofstream(Data("bmp/font.bmp")) << "installed";
+        std::ofstream(Data("bgm/midi/title.mid")) << "installed";
+        fs::create_directories(Root.File("game/bmp"));
+        fs::create_directories(Root.File("home"));
+        setenv("HOME", Root.File("home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(SavedFolder), 0);
+        Restore("HOME", SavedHome);
+        Restore("XDG_DATA_HOME", SavedDataHome);
+        SetProgramFolder("");
+        SetInstalledDataFolder("");
+    }
+
+    std::string Data(const std::string& name) const { return Root.File("prefix/share/lmv_sht/" + name); }
+    std::string Bin() const { return Root.File("prefix/bin"); }
+    std::string Player() const { return Root.File("home/.local/share/lmv_sht"); }
+    static std::string Current()
+    {
+        char folder[PATH_MAX];
+        return getcwd(folder, sizeof folder) ? folder : "";
+    }
+    // Every entry under the prefix with its size, to see that nothing was written there.
+    std::set<std::string> PrefixListing() const
+    {
+        std::set<std::string> listing;
+        for (const auto& entry : fs::recursive_directory_iterator(Root.File("prefix")))
+            listing.insert(entry.path().string() + " " +
+                           (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir"));
+        return listing;
+    }
+
+    TTempFolder Root;
+
+private:
+    struct TVariable {
+        bool Set;
+        std::string Value;
+    };
+    static TVariable Saved(const char* name)
+    {
+        const char* text = getenv(name);
+        return TVariable{text != nullptr, text ? text : ""};
+    }
+    static void Restore(const char* name, const TVariable& saved)
+    {
+        if (saved.Set)
+            setenv(name, saved.Value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    char SavedFolder[PATH_MAX];
+    TVariable SavedHome, SavedDataHome;
+};
+
+TEST_F(GameFoldersTest, BuildTreeKeepsEverythingBesideTheProgram)
+{
+    const std::string program = ProgramFolder(), current = Current();
+    std::string error;
+    EXPECT_TRUE(EnterGameFolders(Root.File("game"), error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ProgramFolder(), program);
+    EXPECT_EQ(Current(), current);
+    EXPECT_EQ(InstalledDataFolder(), "");
+    EXPECT_FALSE(fs::exists(Root.File("home/.local")));
+}
+
+TEST_F(GameFoldersTest, NoDataAnywhereChangesNothing)
+{
+    fs::remove_all(Data("bmp"));
+    const std::string program = ProgramFolder();
+    std::string error;
+    EXPECT_TRUE(EnterGameFolders(Bin(), error));
+    EXPECT_EQ(ProgramFolder(), program);
+    EXPECT_EQ(InstalledDataFolder(), "");
+    EXPECT_FALSE(fs::exists(Root.File("home/.local")));
+}
+
+TEST_F(GameFoldersTest, InstalledCopyWritesInThePlayersFolderAndReadsTheInstalledData)
+{
+    const std::set<std::string> before = PrefixListing();
+    std::string error;
+    ASSERT_TRUE(EnterGameFolders(Bin(), error)) << error;
+    EXPECT_EQ(ProgramFolder(), Player());
+    EXPECT_EQ(fs::canonical(Current()), fs::canonical(Player()));
+    EXPECT_TRUE(fs::is_directory(Player() + "/user"));
+    EXPECT_EQ(InstalledDataFolder(), fs::canonical(Data("")).string());
+
+    const std::string data = InstalledDataFolder();
+    // Relative paths are of the current folder, which is the program's folder here.
+    EXPECT_EQ(NativePath("bmp\\font.bmp"), data + "/bmp/font.bmp");
+    EXPECT_EQ(NativePath("BMP\\Font.bmp"), data + "/bmp/font.bmp");
+    EXPECT_EQ(NativePath(ProgramFolder() + "\\bmp\\font.bmp"), data + "/bmp/font.bmp");
+    // What is to be written stays in the player's folder.
+    EXPECT_EQ(NativePath(ProgramFolder() + "\\user\\config.ini"), Player() + "/user/config.ini");
+    EXPECT_EQ(NativePath("user\\kestra_1.dat"), "user/kestra_1.dat");
+    EXPECT_EQ(NativePath("ErrorLog.txt"), "ErrorLog.txt");
+    EXPECT_EQ(NativePath("bmp\\missing.bmp"), "bmp/missing.bmp");
+    // Paths outside the program's folder never fall back.
+    EXPECT_EQ(NativePath(Root.File("elsewhere/bmp/font.bmp")), Root.File("elsewhere/bmp/font.bmp"));
+
+    // A music override of the player's own is found before the installed one.
+    EXPECT_EQ(NativePath("bgm\\midi\\title.mid"), data + "/bgm/midi/title.mid");
+    fs::create_directories(Player() + "/bgm/midi");
+    std::ofstream(Player() + "/bgm/midi/title.mid") << "own";
+    EXPECT_EQ(NativePath("bgm\\midi\\title.mid"), "bgm/midi/title.mid");
+    EXPECT_EQ(NativePath(ProgramFolder() + "\\bgm\\midi\\TITLE.MID"), Player() + "/bgm/midi/title.mid");
+
+    ASSERT_TRUE(WriteWholeFile(NativePath(ProgramFolder() + "\\user\\config.ini"), "[Option]\n"));
+    EXPECT_TRUE(fs::is_regular_file(Player() + "/user/config.ini"));
+    EXPECT_EQ(PrefixListing(), before);
+}
+
+TEST_F(GameFoldersTest, PlayersFolderFollowsXdgDataHome)
+{
+    struct TCase {
+        const char* dataHome;  // nullptr: unset
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {nullptr, Player()},
+        {"", Player()},
+        {"relative/share", Player()},  // only an absolute path counts
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.dataHome ? c.dataHome : "(unset)");
+        if (c.dataHome)
+            setenv("XDG_DATA_HOME", c.dataHome, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        std::string error;
+        ASSERT_TRUE(EnterGameFolders(Bin(), error)) << error;
+        EXPECT_EQ(ProgramFolder(), c.expected);
+    }
+    setenv("XDG_DATA_HOME", Root.File("data home").c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(EnterGameFolders(Bin(), error)) << error;
+    EXPECT_EQ(ProgramFolder(), Root.File("data home/lmv_sht"));
+    EXPECT_TRUE(fs::is_directory(Root.File("data home/lmv_sht/user")));
+}
+
+TEST_F(GameFoldersTest, UnmakeablePlayersFolderIsAnError)
+{
+    std::ofstream(Root.File("a file")) << "x";
+    setenv("XDG_DATA_HOME", Root.File("a file").c_str(), 1);
+    const std::string program = ProgramFolder();
+    std::string error;
+    EXPECT_FALSE(EnterGameFolders(Bin(), error));
+    EXPECT_NE(error.find(Root.File("a file/lmv_sht")), std::string::npos) << error;
+    EXPECT_EQ(ProgramFolder(), program);
+    EXPECT_EQ(InstalledDataFolder(), "");
+}
+
 } // namespace
