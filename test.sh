@@ -8,7 +8,8 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# play.sh builds this tree without the tests: they are turned back on here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMV_TESTS=ON -DLMV_BENCH=ON >/dev/null
 cmake --build build -j"$jobs" >/dev/null
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -1,25 +1,48 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, playing and testing the game need.
+# Installs the Debian packages of a set: "play", what building and playing the game need, or
+# "test" (the default), that and what the tests, benchmarks, sanitizers and fuzzing need on top.
 # Quiet and quick when everything is already there; safe to run again.
+#   install-deps.sh [play|test]          installs what is missing of the set
+#   install-deps.sh --list [play|test]   prints the set's packages, one a line, and installs nothing
 set -euo pipefail
 
-packages=(
+play_packages=(
   # build
-  build-essential cmake pkg-config git python3
+  build-essential cmake pkg-config
   # platform layer
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libsimpleini-dev
-  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   libfluidsynth-dev timgm6mb-soundfont libmpg123-dev
   libcdio-dev libcdio-paranoia-dev libenet-dev
   # fonts the game's text is drawn with
   fonts-ipafont-gothic fonts-dejavu-core fonts-wqy-zenhei fonts-liberation2
   # game data sources (build time)
   librsvg2-dev libcairo2-dev espeak-ng
-  # tests, benchmarks, sanitizers and fuzzing
-  googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-  # smoke test
-  xvfb xauth xfonts-base xdotool imagemagick
 )
+test_packages=(
+  # sources and the check of the include layers
+  git python3
+  # tests (the harness writes frames as PNG), benchmarks, sanitizers and fuzzing
+  libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # smoke and install tests
+  xvfb xauth xfonts-base xdotool imagemagick desktop-file-utils
+)
+
+list=0
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
+case "${1:-test}" in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [--list] [play|test]" >&2; exit 2 ;;
+esac
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

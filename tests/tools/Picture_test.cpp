@@ -1,12 +1,14 @@
 #include "Bmpfile.h"
 #include "Builders.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,7 +108,6 @@ void ExpectNear(const uint8_t* p, TRgb want, int tolerance)
     EXPECT_NEAR(p[2], want.B, tolerance);
 }
 
-} // namespace
 
 // A 5 x 3 picture: odd width for row padding, and a document twice as tall as the picture, which
 // must be stretched to the size asked for rather than letterboxed.
@@ -426,3 +427,49 @@ TEST(DrawnTest, NoiseStaysInItsColoursAndTilesSeamlessly)
     EXPECT_LE(acrossX, 2 * inside + 1);
     EXPECT_LE(acrossY, 2 * inside + 1);
 }
+
+TEST(IconTest, KeepsThePicturesShapeCentredOnATransparentSquare)
+{
+    TScratch scratch;
+    ASSERT_FALSE(scratch.Dir.empty());
+    // 20 x 40 into 16 x 16: 8 x 16, from column 4 to 11.
+    scratch.Write("tall.svg", Svg(20, 40, "<rect width='20' height='40' fill='#ff0000'/>"));
+    const std::string png = scratch.Dir + "/icon.png";
+    ASSERT_EQ(RenderIcon(scratch.Dir + "/tall.svg", 16, png), "");
+
+    cairo_surface_t* icon = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(icon), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(icon), 16);
+    EXPECT_EQ(cairo_image_surface_get_height(icon), 16);
+    const unsigned char* data = cairo_image_surface_get_data(icon);
+    const int stride = cairo_image_surface_get_stride(icon);
+    auto pixel = [&](int x, int y) {
+        uint32_t value;
+        std::memcpy(&value, data + y * stride + x * 4, 4);
+        return value;
+    };
+    for (int y : {0, 8, 15}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(pixel(3, y) >> 24, 0u);
+        EXPECT_EQ(pixel(4, y), 0xffff0000u);
+        EXPECT_EQ(pixel(11, y), 0xffff0000u);
+        EXPECT_EQ(pixel(12, y) >> 24, 0u);
+    }
+    cairo_surface_destroy(icon);
+}
+
+TEST(IconTest, BadSourcesAndSizesAreErrors)
+{
+    TScratch scratch;
+    ASSERT_FALSE(scratch.Dir.empty());
+    scratch.Write("square.svg", Svg(10, 10, "<rect width='10' height='10'/>"));
+    scratch.Write("nosize.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
+    const std::string png = scratch.Dir + "/icon.png";
+    EXPECT_NE(RenderIcon(scratch.Dir + "/square.svg", 0, png), "");
+    EXPECT_NE(RenderIcon(scratch.Dir + "/missing.svg", 16, png), "");
+    EXPECT_NE(RenderIcon(scratch.Dir + "/nosize.svg", 16, png), "");
+    EXPECT_NE(RenderIcon(scratch.Dir + "/square.svg", 16, scratch.Dir + "/no/folder/icon.png"), "");
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // line, source or generator changed.
 //
 //   assetgen --content DIR --game DIR --resources DIR --stamps DIR
+//   assetgen --icon SVG --size N --png FILE     (the desktop's icon, for the install step)
 #include "Builders.h"
 #include "Manifest.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -62,6 +64,12 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> args;
     for (int i = 1; i + 1 < argc; i += 2)
         args[argv[i]] = argv[i + 1];
+    if (args.count("--icon")) {
+        const std::string error = RenderIcon(args["--icon"], std::atoi(args["--size"].c_str()), args["--png"]);
+        if (!error.empty())
+            std::fprintf(stderr, "assetgen: %s: %s\n", args["--icon"].c_str(), error.c_str());
+        return error.empty() ? 0 : 1;
+    }
     const std::string content = args["--content"], game = args["--game"];
     const std::string resources = args["--resources"], stamps = args["--stamps"];
     if (content.empty() || game.empty() || resources.empty() || stamps.empty()) {

@@ -20,6 +20,10 @@ std::string BuildText(const TBuildContext& context, const TManifestEntry& entry)
 std::string BuildSng(const TBuildContext& context, const TManifestEntry& entry);
 std::string BuildSong(const TBuildContext& context, const TManifestEntry& entry);
 
+// The desktop's icon: the SVG drawn with its shape kept into a transparent square of size x size
+// pixels, written as a PNG file; answers "" or what went wrong.
+std::string RenderIcon(const std::string& svgPath, int size, const std::string& pngPath);
+
 // The whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes the whole file; answers "" or why not.

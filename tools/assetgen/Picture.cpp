@@ -187,29 +187,45 @@ std::string Finish(cairo_surface_t* surface, const TBuildContext& context, const
     return error.empty() ? WriteFileBytes(context.OutPath, bytes) : error;
 }
 
-std::string RenderSvg(const std::string& path, cairo_t* cairo, int width, int height)
+RsvgHandle* OpenSvg(const std::string& path, std::string& error)
 {
     GError* gerror = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &gerror);
     if (!handle) {
-        std::string error = "the SVG source cannot be read: " + std::string(gerror ? gerror->message : path);
+        error = "the SVG source cannot be read: " + std::string(gerror ? gerror->message : path);
         if (gerror)
             g_error_free(gerror);
-        return error;
     }
+    return handle;
+}
+
+// The document's own size: its viewBox, else its width and height in pixels; 0 x 0 when it has
+// neither.
+void SvgDocumentSize(RsvgHandle* handle, double& docWidth, double& docHeight)
+{
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength svgWidth, svgHeight;
     RsvgRectangle viewBox;
     rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &svgWidth, &hasHeight, &svgHeight, &hasViewBox,
                                          &viewBox);
-    double docWidth = 0, docHeight = 0;
+    docWidth = docHeight = 0;
     if (hasViewBox) {
         docWidth = viewBox.width;
         docHeight = viewBox.height;
     } else if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &docWidth, &docHeight)) {
         docWidth = docHeight = 0;
     }
+}
+
+std::string RenderSvg(const std::string& path, cairo_t* cairo, int width, int height)
+{
     std::string error;
+    RsvgHandle* handle = OpenSvg(path, error);
+    if (!handle)
+        return error;
+    double docWidth = 0, docHeight = 0;
+    SvgDocumentSize(handle, docWidth, docHeight);
+    GError* gerror = nullptr;
     if (!(docWidth > 0) || !(docHeight > 0)) {
         error = "the SVG source needs a viewBox or a width and height in pixels";
     } else {
@@ -374,4 +390,33 @@ std::string BuildDrawn(const TBuildContext& context, const TManifestEntry& entry
                                     cairo_surface_t* surface) {
         return DrawRecipe(entry.Source, cairo, surface, entry.Height, entry.IntOption("cell", 8));
     });
+}
+
+std::string RenderIcon(const std::string& svgPath, int size, const std::string& pngPath)
+{
+    if (size < 1 || size > MaxSide)
+        return "the icon size must be 1 to " + std::to_string(MaxSide);
+    std::string error;
+    RsvgHandle* handle = OpenSvg(svgPath, error);
+    if (!handle)
+        return error;
+    double docWidth = 0, docHeight = 0;
+    SvgDocumentSize(handle, docWidth, docHeight);
+    g_object_unref(handle);
+    if (!(docWidth > 0) || !(docHeight > 0))
+        return "the SVG source needs a viewBox or a width and height in pixels";
+
+    // An icon keeps the picture's shape, centred on a transparent square.
+    const double scale = size / std::max(docWidth, docHeight);
+    const int width = std::max(1, int(std::lround(docWidth * scale)));
+    const int height = std::max(1, int(std::lround(docHeight * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, (size - width) / 2, (size - height) / 2);
+    error = RenderSvg(svgPath, cairo, width, height);
+    cairo_destroy(cairo);
+    if (error.empty() && cairo_surface_write_to_png(surface, pngPath.c_str()) != CAIRO_STATUS_SUCCESS)
+        error = "cannot write " + pngPath;
+    cairo_surface_destroy(surface);
+    return error;
 }
