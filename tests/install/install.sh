@@ -5,7 +5,8 @@
 # under the prefix changes and nothing lands in the folder it was started from. The desktop entry
 # must be valid and the icons of every size present.
 set -u
-build_dir=${1:?usage: install.sh BUILD_DIR}
+build_dir=${1:?usage: install.sh BUILD_DIR [CMAKE]}
+cmake=${2:-cmake}
 
 fail() { echo "install: FAILED: $*" >&2; exit 1; }
 
@@ -48,7 +49,7 @@ if [ "${INSTALL_INNER:-}" != 1 ]; then
   done
   work=$(mktemp -d /tmp/lmv_install_XXXXXX)
   trap 'rm -rf "$work"' EXIT
-  cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  "$cmake" --install "$build_dir" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
   INSTALL_INNER=1 work=$work timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build_dir"
   exit $?
