@@ -22,10 +22,11 @@ run_game() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   local bar=$((HEIGHT - 384))
   import -window "$id" "$work/shot.png" || fail "no screenshot"
-  # The title, as the smoke test knows it: bright on the whole and far from one flat colour.
+  # The title, as the smoke test knows it: well above black on the whole and far from one flat
+  # colour (a game without its pictures shows neither).
   local area
   area=$(convert "$work/shot.png" -crop "512x384+0+${bar}" +repage -format "%[fx:mean] %[fx:standard_deviation]" info:)
-  awk -v a="$area" 'BEGIN { split(a, v, " "); exit !(v[1] > 0.5 && v[2] > 0.05) }' ||
+  awk -v a="$area" 'BEGIN { split(a, v, " "); exit !(v[1] > 0.15 && v[2] > 0.1) }' ||
     fail "the game area does not show the title (mean and deviation $area)"
   xdotool windowfocus --sync "$id" || fail "cannot focus the window"
   xdotool key --window "$id" Escape
