@@ -37,6 +37,10 @@ public:
     TMusicLock& operator=(const TMusicLock&) = delete;
 };
 
+// What the sound device mixes: the current source while the music output is open, else
+// silence. On the audio thread.
+void RenderDeviceMusic(int16_t* samples, int32_t frames);
+
 // Pulls frames from the current source as the mixer would (silence without one): for tests and
 // headless runs.
 void RenderMusic(int16_t* samples, int32_t frames);
