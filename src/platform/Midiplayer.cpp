@@ -44,7 +44,11 @@ const uint32_t DefaultTempo = 500000;
 const int64_t MicrosPerSecond = 1000000;
 // Files far beyond any song: not read whole into memory.
 const long MaxSongFileSize = 64L * 1024 * 1024;
-const float SynthGain = 0.4f;
+// The songs' level, set once for the set: they sit near -18 dBFS RMS, as a CD or MP3 track of
+// normal mastering does. Rendered 6 dB lower, so that their peaks never saturate the 16-bit
+// samples; the mix restores the level (SynthLevel).
+const float SynthGain = 0.37f;
+const float SynthLevel = 2.0f;
 const int ControlSustain = 64;
 const int ControlResetAll = 121;
 // What resetting all controllers leaves alone: bank, volume, balance and pan (each with its fine
@@ -602,3 +606,5 @@ void TMidiPlayer::Render(int16_t* samples, int32_t frames)
         Shared.Written += uint64_t(chunk);
     }
 }
+
+float TMidiPlayer::Level() const { return SynthLevel; }

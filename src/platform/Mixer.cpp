@@ -21,8 +21,8 @@ void MixHook(void*, Uint8* stream, int bytes)
     int16_t* samples = reinterpret_cast<int16_t*>(stream);
     int32_t frames = bytes / int32_t(mix.Channels() * sizeof(int16_t));
     // The music is only ever opened on a device of its own format.
-    RenderDeviceMusic(samples, frames);
-    mix.Mix(samples, samples, frames);
+    float level = RenderDeviceMusic(samples, frames);
+    mix.Mix(samples, samples, frames, level);
 }
 
 } // namespace
@@ -108,8 +108,9 @@ bool TMix::Playing(int channel) const
     return Voices[channel].Position < Voices[channel].Frames;
 }
 
-void TMix::Mix(const int16_t* music, int16_t* out, int32_t frames)
+void TMix::Mix(const int16_t* music, int16_t* out, int32_t frames, float musicLevel)
 {
+    const float musicScale = MusicGain * musicLevel * SampleScale;
     std::lock_guard<std::mutex> hold(Lock);
     const int width = Limiter.Channels();
     for (int32_t done = 0; done < frames;) {
@@ -118,7 +119,7 @@ void TMix::Mix(const int16_t* music, int16_t* out, int32_t frames)
         const size_t first = size_t(done) * size_t(width);
         if (music) {
             for (size_t i = 0; i < count; i++)
-                Sum[i] = float(music[first + i]) * (MusicGain * SampleScale);
+                Sum[i] = float(music[first + i]) * musicScale;
         } else {
             std::fill(Sum.begin(), Sum.begin() + std::ptrdiff_t(count), 0.0f);
         }

@@ -69,8 +69,8 @@ public:
     bool Playing(int channel) const;
 
     // Writes frames frames of the mix to out: the music's samples (null for none; out itself
-    // may hold them) and the playing effects, each at its gain, limited.
-    void Mix(const int16_t* music, int16_t* out, int32_t frames);
+    // may hold them) at the source's level and the playing effects, each at its gain, limited.
+    void Mix(const int16_t* music, int16_t* out, int32_t frames, float musicLevel = 1.0f);
 
     // For another device format: every channel stops.
     void Configure(int rate, int channels);

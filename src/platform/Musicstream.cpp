@@ -98,11 +98,13 @@ void RenderMusic(int16_t* samples, int32_t frames)
     RenderLocked(samples, frames);
 }
 
-void RenderDeviceMusic(int16_t* samples, int32_t frames)
+float RenderDeviceMusic(int16_t* samples, int32_t frames)
 {
     std::lock_guard<std::recursive_mutex> hold(MusicMutex);
-    if (Opened)
-        RenderLocked(samples, frames);
-    else
-        std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
+    if (Opened && Current) {
+        Current->Render(samples, frames);
+        return Current->Level();
+    }
+    std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
+    return 1.0f;
 }

@@ -13,6 +13,9 @@ public:
     // Fills frames stereo frames of interleaved samples. Runs on the audio thread, under the
     // music lock; silence once there is nothing left to play.
     virtual void Render(int16_t* samples, int32_t frames) = 0;
+    // What the mix multiplies the samples by: a source that renders below full level keeps its
+    // peaks from saturating its 16 bits, and the mix, summing in floating point, restores it.
+    virtual float Level() const { return 1.0f; }
 };
 
 // Opens the mixer for the music (shared with the sound effects); false where there is no sound
@@ -38,8 +41,8 @@ public:
 };
 
 // What the sound device mixes: the current source while the music output is open, else
-// silence. On the audio thread.
-void RenderDeviceMusic(int16_t* samples, int32_t frames);
+// silence; answers the source's level. On the audio thread.
+float RenderDeviceMusic(int16_t* samples, int32_t frames);
 
 // Pulls frames from the current source as the mixer would (silence without one): for tests and
 // headless runs.
