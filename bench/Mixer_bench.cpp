@@ -26,3 +26,20 @@ static void BM_MixASecond(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MixASecond)->Unit(benchmark::kMillisecond);
+
+// The limiter alone on a second of stereo that keeps pushing it past its ceiling.
+static void BM_LimitASecond(benchmark::State& state)
+{
+    const int rate = 44100;
+    std::vector<float> loud(size_t(rate) * 2);
+    for (size_t i = 0; i < loud.size(); i++)
+        loud[i] = float(1.5 * std::sin(double(i) * 0.01));
+    std::vector<float> samples(loud.size());
+    TLimiter limiter(rate, 2);
+    for (auto _ : state) {
+        samples = loud;
+        limiter.Process(samples.data(), rate);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+BENCHMARK(BM_LimitASecond)->Unit(benchmark::kMillisecond);
