@@ -1,6 +1,6 @@
 // The music's way out: one source at a time, pulled by the mixer's audio thread at 44100 Hz in
-// 16-bit stereo and played under the sound effects. Where there is no sound device the source is
-// never pulled, and tests pull it themselves.
+// 16-bit stereo and summed with the sound effects in the device's mix (Mixer.h). Where there is
+// no sound device the source is never pulled, and tests pull it themselves.
 #pragma once
 #include <cstdint>
 

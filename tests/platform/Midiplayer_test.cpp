@@ -116,7 +116,7 @@ std::string FadingSong(uint8_t start)
     song.Tempo(0, Tempo120);
     if (start)
         song.Control(0, 0, 7, start);
-    song.Note(480, 1400, 60, 110);
+    song.Note(480, 1440, 60, 110);
     for (uint32_t step = 0; step <= 8; step++) {
         song.Control(960 + step * 100, 0, 7, uint8_t((start ? start : 100) * (8 - step) / 8));
         song.Control(960 + step * 100, 0, 11, uint8_t(127 * (8 - step) / 8));
@@ -147,6 +147,9 @@ TEST_F(MidiPlayerTest, EveryPassAndEverySongStartsFromTheChannelsDefaults)
         // Within 3 dB: the volume curve puts 60 and 100 some 9 dB apart.
         EXPECT_GT(second, first * 7 / 10) << int(c.startVolume) << " " << c.loopTick;
         EXPECT_LT(second, first * 14 / 10) << int(c.startVolume) << " " << c.loopTick;
+        // What was faded out stays out: its release does not come back at the reset volume.
+        EXPECT_LE(Peak(samples, FramesAtTick1920, secondNote - FramesAtTick1920), Loud)
+            << int(c.startVolume) << " " << c.loopTick;
 
         // A song after the faded one plays at the default volume.
         int32_t next = Load(LoopSong());
