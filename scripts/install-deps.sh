@@ -19,7 +19,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   # smoke test
   xvfb xauth xfonts-base xdotool imagemagick
-  # sound levels: rendering and measuring the mix
+  # listening to and measuring the mix by hand
   sox
 )
 
