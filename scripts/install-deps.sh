@@ -26,6 +26,8 @@ test_packages=(
   libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   # smoke and install tests
   xvfb xauth xfonts-base xdotool imagemagick desktop-file-utils
+  # listening to and measuring the mix by hand
+  sox
 )
 
 list=0

@@ -1,5 +1,7 @@
 #include "platform/Audio.h"
 
+#include "platform/Mixer.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstring>
@@ -47,6 +49,7 @@ void QuietAlsa()
     // Kept loaded: the handler must stay in place for as long as SDL uses the library.
 }
 
+// Plays through the device's mix, which sums the channels itself (see Mixer.h).
 class TMixerSound : public TSoundBuffer {
 public:
     TMixerSound(int channel, uint32_t bytes, uint32_t frameBytes, const SDL_AudioCVT& cvt,
@@ -56,7 +59,7 @@ public:
     {
     }
 
-    ~TMixerSound() override { FreeChunk(); }
+    ~TMixerSound() override { Halt(); }
 
     bool Lock(uint8_t*& data, uint32_t& bytes) override
     {
@@ -67,8 +70,8 @@ public:
 
     bool Unlock() override
     {
-        // The mixer may be reading the old samples: let go of them before they are overwritten.
-        FreeChunk();
+        // The mix may be reading the old samples: let go of them before they are overwritten.
+        Halt();
         // A partial frame at the end would make the converter read past the samples.
         uint32_t whole = Bytes - Bytes % FrameBytes;
         std::memcpy(Mixed.get(), Source.get(), whole);
@@ -76,26 +79,23 @@ public:
         Cvt.len = int(whole);
         if (SDL_ConvertAudio(&Cvt) != 0)
             return false;
-        if (Cvt.len_cvt <= 0)
-            return true;
-        Chunk = Mix_QuickLoad_RAW(Mixed.get(), uint32_t(Cvt.len_cvt));
-        return Chunk != nullptr;
+        Frames = Cvt.len_cvt > 0 ? size_t(Cvt.len_cvt) / (sizeof(int16_t) * size_t(DeviceMix().Channels())) : 0;
+        return true;
     }
 
     void Play() override
     {
         // On a channel of its own a sound that still plays starts over.
-        if (Chunk)
-            Mix_PlayChannel(Channel, Chunk, 0);
+        if (Frames > 0)
+            DeviceMix().Start(Channel, reinterpret_cast<const int16_t*>(Mixed.get()), Frames);
     }
 
 private:
-    void FreeChunk()
+    // Stops the channel when it plays this sound.
+    void Halt()
     {
-        // Halts the channel first when it plays this chunk.
-        if (Chunk)
-            Mix_FreeChunk(Chunk);
-        Chunk = nullptr;
+        DeviceMix().Halt(Channel, reinterpret_cast<const int16_t*>(Mixed.get()));
+        Frames = 0;
     }
 
     int Channel;
@@ -103,19 +103,17 @@ private:
     uint32_t FrameBytes;
     SDL_AudioCVT Cvt;
     std::unique_ptr<uint8_t[]> Source;
-    // Large enough for the samples in the mixer's format; the chunk plays from here.
+    // Large enough for the samples in the mixer's format; the sound plays from here.
     std::unique_ptr<uint8_t[]> Mixed;
-    Mix_Chunk* Chunk = nullptr;
+    size_t Frames = 0;
 };
 
 class TMixerAudio : public TAudioDevice {
 public:
     ~TMixerAudio() override
     {
-        if (MixerOpen) {
-            Mix_HaltChannel(-1);
+        if (MixerOpen)
             Mix_CloseAudio();
-        }
         if (SubsystemUp)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -129,9 +127,10 @@ public:
             return false;
         MixerOpen = true;
         // The device may have taken another rate or channel count than asked for.
-        if (Mix_QuerySpec(&Rate, &Format, &Channels) == 0)
+        if (Mix_QuerySpec(&Rate, &Format, &Channels) == 0 || Format != MixerFormat)
             return false;
-        return Mix_AllocateChannels(AudioChannels) >= AudioChannels;
+        HookDeviceMix(Rate, Channels);
+        return true;
     }
 
     uint32_t CreateSoundBuffer(int channel, const TPcmFormat* format, uint32_t bytes,

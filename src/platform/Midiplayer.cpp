@@ -44,8 +44,19 @@ const uint32_t DefaultTempo = 500000;
 const int64_t MicrosPerSecond = 1000000;
 // Files far beyond any song: not read whole into memory.
 const long MaxSongFileSize = 64L * 1024 * 1024;
-const float SynthGain = 0.4f;
+// The songs' level, set once for the set: they sit near -18 dBFS RMS, as a CD or MP3 track of
+// normal mastering does. Rendered 6 dB lower, so that their peaks never saturate the 16-bit
+// samples; the mix restores the level (SynthLevel).
+const float SynthGain = 0.37f;
+const float SynthLevel = 2.0f;
 const int ControlSustain = 64;
+const int ControlResetAll = 121;
+// What resetting all controllers leaves alone: bank, volume, balance and pan (each with its fine
+// part), the sound controllers and the effect depths.
+const int KeptControls[] = {0, 32, 7, 39, 8, 40, 10, 42, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 91, 92, 93, 94, 95};
+const int KeptControlCount = int(sizeof(KeptControls) / sizeof(KeptControls[0]));
+const int BendCentre = 8192;
+const int DefaultBendRange = 2;
 // The synthesizer renders in blocks of 64 frames; anything larger is not expected.
 const int MaxBlock = 256;
 
@@ -61,6 +72,8 @@ struct TSharedSynth {
     const TMidiPlayer* Owner = nullptr;
     // Frames rendered over the run, which tells how much of the synthesizer's block is left.
     uint64_t Written = 0;
+    // The kept controllers as the synthesizer starts them, channel by channel.
+    int Defaults[MidiChannelCount][KeptControlCount] = {};
 };
 
 TSharedSynth Shared;
@@ -83,6 +96,10 @@ int32_t LoadSharedFont(const std::string& path)
             delete_fluid_settings(Shared.Settings);
             Shared.Settings = nullptr;
             return MidiNoSynth;
+        }
+        for (int channel = 0; channel < MidiChannelCount; channel++) {
+            for (int i = 0; i < KeptControlCount; i++)
+                fluid_synth_get_cc(Shared.Synth, channel, KeptControls[i], &Shared.Defaults[channel][i]);
         }
     }
     if (Shared.FontId >= 0 && Shared.FontPath == path)
@@ -109,6 +126,21 @@ void ReleaseNotes(fluid_synth_t* synth)
     for (int channel = 0; channel < MidiChannelCount; channel++) {
         fluid_synth_cc(synth, channel, ControlSustain, 0);
         fluid_synth_all_notes_off(synth, channel);
+    }
+}
+
+// Every channel as it was when the synthesizer started: a pass of a song must not begin with the
+// volume, program or bend that the pass or the song before it ended with (a fade-out at the end
+// would leave the next pass silent). Resetting all controllers does not reach volume, pan or bank.
+void ResetChannels(fluid_synth_t* synth)
+{
+    for (int channel = 0; channel < MidiChannelCount; channel++) {
+        fluid_synth_cc(synth, channel, ControlResetAll, 0);
+        for (int i = 0; i < KeptControlCount; i++)
+            fluid_synth_cc(synth, channel, KeptControls[i], Shared.Defaults[channel][i]);
+        fluid_synth_program_change(synth, channel, 0);
+        fluid_synth_pitch_bend(synth, channel, BendCentre);
+        fluid_synth_pitch_wheel_sens(synth, channel, DefaultBendRange);
     }
 }
 
@@ -444,6 +476,7 @@ int32_t TMidiPlayer::Play(int32_t handle)
     Silence();
     for (int channel = 0; channel < MidiChannelCount; channel++)
         fluid_synth_all_sounds_off(Shared.Synth, channel);
+    ResetChannels(Shared.Synth);
     // The rest of the block the synthesizer rendered last still holds the old sound.
     int block = fluid_synth_get_internal_bufsize(Shared.Synth);
     if (block > 0 && block <= MaxBlock && Shared.Written % uint64_t(block) != 0) {
@@ -544,6 +577,14 @@ int64_t TMidiPlayer::Dispatch()
         Base = end;
         PassStart = song.LoopFrame;
         Next = song.LoopEvent;
+        // The pass starts in the state the first pass had at the loop tick: the controllers,
+        // programs and bends set before it, in their order.
+        ResetChannels(Shared.Synth);
+        for (size_t i = 0; i < song.LoopEvent; i++) {
+            uint8_t kind = song.Events[i].Status & 0xF0;
+            if (kind != 0x80 && kind != 0x90 && kind != 0xA0)
+                Send(Shared.Synth, song, song.Events[i]);
+        }
     }
 }
 
@@ -565,3 +606,5 @@ void TMidiPlayer::Render(int16_t* samples, int32_t frames)
         Shared.Written += uint64_t(chunk);
     }
 }
+
+float TMidiPlayer::Level() const { return SynthLevel; }

@@ -55,6 +55,7 @@ public:
     int64_t Position() const;
 
     void Render(int16_t* samples, int32_t frames) override;
+    float Level() const override;
 
     struct TSong;
 

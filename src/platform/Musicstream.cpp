@@ -1,6 +1,7 @@
 #include "platform/Musicstream.h"
 
 #include "platform/Audio.h"
+#include "platform/Mixer.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -28,12 +29,6 @@ void RenderLocked(int16_t* samples, int32_t frames)
         std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
 }
 
-void MixerHook(void*, Uint8* stream, int bytes)
-{
-    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
-    RenderLocked(reinterpret_cast<int16_t*>(stream), bytes / int(MusicChannels * sizeof(int16_t)));
-}
-
 } // namespace
 
 void UseSilentMusic(bool silent) { Silent = silent; }
@@ -59,8 +54,11 @@ bool OpenMusicOutput()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_HookMusic(MixerHook, nullptr);
-    Opened = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+        Opened = true;
+    }
+    HookDeviceMix(rate, channels);
     return true;
 }
 
@@ -68,10 +66,13 @@ void CloseMusicOutput()
 {
     if (!Opened)
         return;
-    Mix_HookMusic(nullptr, nullptr);
+    // The hook stays: the sound effects may still play through it.
+    {
+        std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+        Opened = false;
+    }
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Opened = false;
 }
 
 void SetMusicSource(TMusicSource* source)
@@ -95,4 +96,15 @@ void RenderMusic(int16_t* samples, int32_t frames)
         return;
     std::lock_guard<std::recursive_mutex> hold(MusicMutex);
     RenderLocked(samples, frames);
+}
+
+float RenderDeviceMusic(int16_t* samples, int32_t frames)
+{
+    std::lock_guard<std::recursive_mutex> hold(MusicMutex);
+    if (Opened && Current) {
+        Current->Render(samples, frames);
+        return Current->Level();
+    }
+    std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
+    return 1.0f;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +96,70 @@ TEST_F(MidiPlayerTest, LoopsFromTheLoopTickAtTheSongsEnd)
     Pull(samples, 3 * (FramesAtTick1920 - FramesAtTick480), 1024);
     EXPECT_EQ(Player.Position(), FramesAtTick480 + 500);
     EXPECT_TRUE(Player.Playing());
+}
+
+// The loudest sample of the frames from 'from' on.
+int Peak(const std::vector<int16_t>& samples, int64_t from, int64_t frames)
+{
+    int peak = 0;
+    for (size_t i = size_t(from) * MusicChannels; i < size_t(from + frames) * MusicChannels && i < samples.size(); i++)
+        peak = std::max(peak, std::abs(int(samples[i])));
+    return peak;
+}
+
+// A beat of rest, then one note held to the end of four beats and faded out over the last two with
+// volume and expression, as many a song file ends; 'start' sets the volume the song plays at
+// from its beginning (0: none set).
+std::string FadingSong(uint8_t start)
+{
+    TMidiSong song;
+    song.Tempo(0, Tempo120);
+    if (start)
+        song.Control(0, 0, 7, start);
+    song.Note(480, 1440, 60, 110);
+    for (uint32_t step = 0; step <= 8; step++) {
+        song.Control(960 + step * 100, 0, 7, uint8_t((start ? start : 100) * (8 - step) / 8));
+        song.Control(960 + step * 100, 0, 11, uint8_t(127 * (8 - step) / 8));
+    }
+    song.End(1920);
+    return song.Bytes();
+}
+
+TEST_F(MidiPlayerTest, EveryPassAndEverySongStartsFromTheChannelsDefaults)
+{
+    // From the start: each pass as loud as the first. From a loop tick: as the first pass was at
+    // that tick, with the volume set before it, neither silent nor at the default volume.
+    struct Case {
+        uint8_t startVolume;
+        int32_t loopTick;
+    };
+    const int64_t window = 8192;
+    for (const Case& c : {Case{0, 0}, Case{60, 0}, Case{60, 240}}) {
+        int32_t fading = Load(FadingSong(c.startVolume));
+        ASSERT_EQ(Player.SetLoop(fading, c.loopTick), MidiOk);
+        ASSERT_EQ(Player.Play(fading), MidiOk);
+        std::vector<int16_t> samples;
+        Pull(samples, 2 * FramesAtTick1920);
+        const int64_t secondNote = FramesAtTick1920 + FramesAtTick480 - FramesAtTick480 * c.loopTick / 480;
+        int first = Peak(samples, FramesAtTick480 + OnsetWindow, window);
+        int second = Peak(samples, secondNote + OnsetWindow, window);
+        EXPECT_GT(first, 2 * Loud) << int(c.startVolume) << " " << c.loopTick;
+        // Within 3 dB: the volume curve puts 60 and 100 some 9 dB apart.
+        EXPECT_GT(second, first * 7 / 10) << int(c.startVolume) << " " << c.loopTick;
+        EXPECT_LT(second, first * 14 / 10) << int(c.startVolume) << " " << c.loopTick;
+        // What was faded out stays out: its release does not come back at the reset volume.
+        EXPECT_LE(Peak(samples, FramesAtTick1920, secondNote - FramesAtTick1920), Loud)
+            << int(c.startVolume) << " " << c.loopTick;
+
+        // A song after the faded one plays at the default volume.
+        int32_t next = Load(LoopSong());
+        ASSERT_EQ(Player.Play(next), MidiOk);
+        std::vector<int16_t> after;
+        Pull(after, FramesAtTick480 + OnsetWindow + window);
+        EXPECT_GT(Peak(after, FramesAtTick480 + OnsetWindow, window), 5 * Loud) << int(c.startVolume);
+        ASSERT_EQ(Player.Free(fading), MidiOk);
+        ASSERT_EQ(Player.Free(next), MidiOk);
+    }
 }
 
 TEST_F(MidiPlayerTest, TempoChangesTimeWhatFollows)

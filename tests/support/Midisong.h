@@ -24,6 +24,10 @@ public:
     {
         Add(track, tick, {char(0xC0 | channel), char(program)});
     }
+    void Control(uint32_t tick, uint8_t channel, uint8_t control, uint8_t value, int track = 0)
+    {
+        Add(track, tick, {char(0xB0 | channel), char(control), char(value)});
+    }
     void Note(uint32_t tick, uint32_t length, uint8_t key, uint8_t velocity = 100, uint8_t channel = 0,
         int track = 0)
     {

@@ -192,6 +192,8 @@ TEST(SoundRecipe, NamesTheFileAndLineOfABadLine)
         "tone wave=sine from=440 dur=0.1 colour=red",
         "volume 3",
         "seed 0",
+        "loudness 3",
+        "loudness",
     };
     TScratch scratch;
     ASSERT_FALSE(scratch.Dir.empty());
@@ -206,6 +208,44 @@ TEST(SoundRecipe, NamesTheFileAndLineOfABadLine)
         entry.Source = "sounds/bad.txt";
         EXPECT_NE(BuildSound(context, entry).find("sounds/bad.txt:3: "), std::string::npos)
             << BuildSound(context, entry);
+    }
+}
+
+// A level asked by loudness sets the sound's RMS; the peak still caps it. A sine's RMS lies 3 dB
+// under its peak, a square's at it.
+TEST(SoundRecipe, LoudnessSetsTheRmsUnderThePeak)
+{
+    const struct {
+        const char* Recipe;
+        double Rms, Peak;
+    } cases[] = {
+        {"loudness -20\ntone wave=sine from=441 dur=0.5 attack=0", -20, -17},
+        {"loudness -20\ntone wave=square from=441 dur=0.5 attack=0", -20, -20},
+        // Asked louder than the peak lets it be: the peak holds.
+        {"loudness -2\ntone wave=sine from=441 dur=0.5 attack=0", -6, -3},
+        {"peak -1\nloudness -6\ntone wave=square from=441 dur=0.5 attack=0", -6, -6},
+        {"peak -6\ntone wave=sine from=441 dur=0.5 attack=0", -9, -6},
+    };
+    TScratch scratch;
+    ASSERT_FALSE(scratch.Dir.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Recipe);
+        scratch.Write("sounds/level.txt", c.Recipe);
+        TBuildContext context;
+        context.ContentDir = scratch.Dir;
+        context.OutPath = scratch.Path("level.wav");
+        TManifestEntry entry;
+        entry.Kind = "sound";
+        entry.Source = "sounds/level.txt";
+        ASSERT_EQ(BuildSound(context, entry), "");
+        TWave wave;
+        std::string error;
+        ASSERT_TRUE(ReadWave(context.OutPath, wave, error)) << error;
+        double power = 0;
+        for (int16_t s : wave.Samples)
+            power += static_cast<double>(s) * s;
+        EXPECT_NEAR(20 * std::log10(std::sqrt(power / wave.Samples.size()) / 32768), c.Rms, 0.1);
+        EXPECT_NEAR(20 * std::log10(Peak(wave) / 32768.0), c.Peak, 0.1);
     }
 }
 

@@ -4,6 +4,7 @@
 //
 //   seed N          seed of the noise generator (default 1)
 //   peak DB         the loudest sample after normalising, in dBFS (default -3)
+//   loudness DB     the sound's RMS over its whole length, in dBFS; the peak then only caps it
 //   rest SECONDS    a gap before the next chained tone
 //   tone wave=sine|square|triangle|saw|noise from=HZ [to=HZ] dur=SECONDS [at=SECONDS]
 //        [attack=SECONDS] [decay=SECONDS] [vol=0..1] [duty=0..1]
@@ -15,7 +16,7 @@
 //
 // A voice recipe (content/voices/*.txt) is "key value" lines: text (the words, UTF-8), voice
 // (an espeak-ng voice such as ja+f3), pitch (0..99), speed (words per minute), longest
-// (seconds; a longer take is spoken faster) and peak (dBFS).
+// (seconds; a longer take is spoken faster), peak and loudness (dBFS, as for effects).
 #include "Builders.h"
 #include "Wavfile.h"
 
@@ -61,15 +62,23 @@ std::string StripComment(const std::string& line)
     return text;
 }
 
-std::vector<int16_t> ToPcm(const std::vector<double>& mix, double peakDb)
+// No loudness asked: normalised by the peak alone.
+const double NoLoudness = 1;
+
+// Scaled to the loudness asked for (RMS, full scale 32768), or to the peak when that is lower.
+std::vector<int16_t> ToPcm(const std::vector<double>& mix, double peakDb, double loudnessDb)
 {
-    double peak = 0;
-    for (double v : mix)
+    double peak = 0, power = 0;
+    for (double v : mix) {
         peak = std::max(peak, std::fabs(v));
+        power += v * v;
+    }
     std::vector<int16_t> pcm(mix.size());
     if (peak == 0)
         return pcm;
-    const double gain = std::pow(10.0, peakDb / 20) * 32767 / peak;
+    double gain = std::pow(10.0, peakDb / 20) * 32767 / peak;
+    if (loudnessDb != NoLoudness)
+        gain = std::min(gain, std::pow(10.0, loudnessDb / 20) * 32768 / std::sqrt(power / mix.size()));
     for (size_t i = 0; i < mix.size(); i++) {
         long v = std::lround(mix[i] * gain);
         pcm[i] = static_cast<int16_t>(std::max(-32767L, std::min(32767L, v)));
@@ -93,6 +102,7 @@ struct TTone {
 struct TRecipe {
     uint32_t Seed = 1;
     double PeakDb = -3;
+    double LoudnessDb = NoLoudness;
     std::vector<TTone> Tones;
 };
 
@@ -196,7 +206,7 @@ std::string ParseRecipe(const std::string& name, const std::string& text, TRecip
             problem = ParseTone(words, cursor, tone);
             if (problem.empty())
                 recipe.Tones.push_back(tone);
-        } else if (keyword != "seed" && keyword != "peak" && keyword != "rest") {
+        } else if (keyword != "seed" && keyword != "peak" && keyword != "loudness" && keyword != "rest") {
             problem = "unknown keyword '" + keyword + "'";
         } else if (!(words >> argument) || (words >> extra) || !ParseNumber(argument, value)) {
             problem = keyword + " needs one number";
@@ -208,6 +218,10 @@ std::string ParseRecipe(const std::string& name, const std::string& text, TRecip
             if (value < -40 || value > 0)
                 problem = "peak must lie in -40..0 dBFS";
             recipe.PeakDb = value;
+        } else if (keyword == "loudness") {
+            if (value < -60 || value > 0)
+                problem = "loudness must lie in -60..0 dBFS";
+            recipe.LoudnessDb = value;
         } else {
             if (value < 0 || value > 10)
                 problem = "rest must lie within 10 seconds";
@@ -285,7 +299,7 @@ std::vector<double> Render(const TRecipe& recipe)
 struct TVoice {
     std::string Text, Voice = "en";
     int Pitch = 50, Speed = 175;
-    double Longest = 0, PeakDb = -3;
+    double Longest = 0, PeakDb = -3, LoudnessDb = NoLoudness;
 };
 
 std::string ParseVoice(const std::string& name, const std::string& text, TVoice& voice)
@@ -307,7 +321,7 @@ std::string ParseVoice(const std::string& name, const std::string& text, TVoice&
             if (value.empty())
                 problem = key + " needs a value";
             (key == "text" ? voice.Text : voice.Voice) = value;
-        } else if (key != "pitch" && key != "speed" && key != "longest" && key != "peak") {
+        } else if (key != "pitch" && key != "speed" && key != "longest" && key != "peak" && key != "loudness") {
             problem = "unknown key '" + key + "'";
         } else if (!ParseNumber(value, amount)) {
             problem = key + " needs a number";
@@ -323,6 +337,10 @@ std::string ParseVoice(const std::string& name, const std::string& text, TVoice&
             if (amount <= 0 || amount > 30)
                 problem = "longest must lie within 30 seconds";
             voice.Longest = amount;
+        } else if (key == "loudness") {
+            if (amount < -60 || amount > 0)
+                problem = "loudness must lie in -60..0 dBFS";
+            voice.LoudnessDb = amount;
         } else {
             if (amount < -40 || amount > 0)
                 problem = "peak must lie in -40..0 dBFS";
@@ -427,7 +445,7 @@ std::string BuildSound(const TBuildContext& context, const TManifestEntry& entry
     std::string error = ParseRecipe(path, text, recipe);
     if (!error.empty())
         return error;
-    return WriteWave(context.OutPath, EffectRate, ToPcm(Render(recipe), recipe.PeakDb));
+    return WriteWave(context.OutPath, EffectRate, ToPcm(Render(recipe), recipe.PeakDb, recipe.LoudnessDb));
 }
 
 std::string BuildVoice(const TBuildContext& context, const TManifestEntry& entry)
@@ -476,5 +494,5 @@ std::string BuildVoice(const TBuildContext& context, const TManifestEntry& entry
         for (size_t i = 0; i < fade; i++)
             speech[longest - 1 - i] *= static_cast<double>(i) / fade;
     }
-    return WriteWave(context.OutPath, VoiceRate, ToPcm(speech, voice.PeakDb));
+    return WriteWave(context.OutPath, VoiceRate, ToPcm(speech, voice.PeakDb, voice.LoudnessDb));
 }
