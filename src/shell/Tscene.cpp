@@ -8,13 +8,21 @@
 #include "shell/Mymath.h"
 #include "world/Gameobj.h"
 
+#include <algorithm>
+
 namespace {
 
 // Unreleased local records at most; sampling pauses beyond, so the peer is never far behind.
 const int32_t MaxLocalWaiting = 30;
 // A record further ahead than this cannot be the peer's, which is at most 30 frames ahead.
 const int32_t MaxFramesAhead = 120;
+// The last resort when the line has gone quiet; a gap in the peer's records is asked for long
+// before.
 const uint32_t ResendSilenceMs = 2000;
+// A gap is asked for again after the round trip and a half and one period, while no answer has
+// been measured after this one, and never sooner than two periods.
+const uint32_t FirstRoundTripMs = 250;
+const uint32_t MinRetryPeriods = 2;
 // The input rate as it enters the sampling period: a rate of 0 would divide by zero, one above
 // 1000 would give a period of 0.
 const int32_t MinResolution = 20;
@@ -50,21 +58,32 @@ void WriteNetKeyMessage(const TNetKeyMessage& message, uint8_t (&bytes)[NetKeyMe
     WriteU32(bytes, message.Word);
     bytes[4] = message.Input[0];
     bytes[5] = message.Input[1];
+    bytes[6] = message.EarlierCount;
+    for (int32_t k = 0; k < NetEarlierRecords; k++) {
+        bytes[7 + 2 * k] = message.Earlier[k][0];
+        bytes[8 + 2 * k] = message.Earlier[k][1];
+    }
 }
 
 bool ReadNetKeyMessage(const uint8_t* bytes, uint32_t size, TNetKeyMessage& message)
 {
-    if (!bytes || size != NetKeyMessageSize)
+    if (!bytes || size != NetKeyMessageSize || bytes[6] > NetEarlierRecords)
         return false;
     message.Word = ReadU32(bytes);
     message.Input[0] = bytes[4];
     message.Input[1] = bytes[5];
+    message.EarlierCount = bytes[6];
+    for (int32_t k = 0; k < NetEarlierRecords; k++) {
+        message.Earlier[k][0] = bytes[7 + 2 * k];
+        message.Earlier[k][1] = bytes[8 + 2 * k];
+    }
     return true;
 }
 
 TScene::TScene()
     : Window(nullptr), FrameCount(0), NetSyncOff(1), LastReceive(0), Input(), History(), LocalPending(),
-      RemotePending(), NextSample(0), LastRelease(0), NextLocalFrame(1), PhaseTag(0)
+      RemotePending(), NextSample(0), LastRelease(0), NextLocalFrame(1), PhaseTag(0), AskedFrame(0),
+      AskedAt(0), RoundTrip(0)
 {
 }
 
@@ -136,7 +155,7 @@ bool TScene::NetSync()
     }
 
     TNetInput substitute = TNetInput();
-    TakeMessage(now, substitute);
+    TakeMessage(now, period, substitute);
 
     int32_t local = FindFrame(LocalPending, FrameCount);
     int32_t remote = FindFrame(RemotePending, FrameCount);
@@ -157,7 +176,7 @@ bool TScene::NetSync()
     return false;
 }
 
-void TScene::TakeMessage(uint32_t now, TNetInput& substitute)
+void TScene::TakeMessage(uint32_t now, uint32_t period, TNetInput& substitute)
 {
     uint32_t size = 0;
     const uint8_t* buffer = DPlay->Receive(&size);
@@ -185,6 +204,7 @@ void TScene::TakeMessage(uint32_t now, TNetInput& substitute)
             DPlay->Send(request, NetResendSize);
             LastReceive = now;
         }
+        AskForGap(now, period, substitute);
         return;
     }
     LastReceive = now;
@@ -194,26 +214,86 @@ void TScene::TakeMessage(uint32_t now, TNetInput& substitute)
         return;
     }
 
-    // Only a message of exactly the key message's size, of this screen's phase (which also keeps
-    // out the set-up messages with their bit 30) and of a frame still to come is a peer record.
+    // Only a message of exactly the key message's layout and of this screen's phase (which also
+    // keeps out the set-up messages with their bit 30) holds peer records.
     TNetKeyMessage message;
     if (!ReadNetKeyMessage(buffer, size, message) || (message.Word & ~NetFrameMask) != PhaseTag)
         return;
-    int32_t frameNo = int32_t(message.Word & NetFrameMask);
-    if (frameNo == 0 || frameNo < FrameCount || int64_t(frameNo) > int64_t(FrameCount) + MaxFramesAhead)
+    int32_t newest = int32_t(message.Word & NetFrameMask);
+    TakeRecord(now, newest, message.Input, substitute);
+    for (int32_t k = 0; k < message.EarlierCount; k++)
+        TakeRecord(now, newest - 1 - k, message.Earlier[k], substitute);
+    AskForGap(now, period, substitute);
+}
+
+void TScene::TakeRecord(uint32_t now, int32_t frameNo, const uint8_t (&input)[2], TNetInput& substitute)
+{
+    if (frameNo <= 0 || frameNo < FrameCount || int64_t(frameNo) > int64_t(FrameCount) + MaxFramesAhead)
         return;
+    // Every record comes in up to four messages; one entry each is enough.
+    if (FindFrame(RemotePending, frameNo) >= 0 || substitute.FrameNo == frameNo)
+        return;
+    if (frameNo == AskedFrame) {
+        uint32_t took = now - AskedAt;
+        RoundTrip = RoundTrip == 0 ? took : (3 * RoundTrip + took) / 4;
+        AskedFrame = 0;
+    }
     int32_t free = FindFrame(RemotePending, 0);
     TNetInput* entry = free >= 0 ? &RemotePending[free] : (frameNo == FrameCount ? &substitute : nullptr);
     if (!entry)
         return;
     *entry = TNetInput();
     entry->FrameNo = frameNo;
-    entry->Remote[0] = message.Input[0];
-    entry->Remote[1] = message.Input[1];
+    entry->Remote[0] = input[0];
+    entry->Remote[1] = input[1];
 }
 
-void TScene::AnswerResend(int32_t frameNo)
+void TScene::AskForGap(uint32_t now, uint32_t period, const TNetInput& substitute)
 {
+    // Which of the frames ahead are here, and which repeat the frame before (so that it can be
+    // stood in for when its turn comes).
+    bool here[MaxFramesAhead + 1] = {};
+    bool repeats[MaxFramesAhead + 1] = {};
+    int32_t furthest = -1;
+    for (const TNetInput& entry : RemotePending) {
+        int64_t ahead = int64_t(entry.FrameNo) - FrameCount;
+        if (entry.FrameNo == 0 || ahead < 0 || ahead > MaxFramesAhead)
+            continue;
+        here[ahead] = true;
+        repeats[ahead] = (entry.Remote[1] & NetSameAsPrevious) != 0;
+        furthest = std::max(furthest, int32_t(ahead));
+    }
+    if (substitute.FrameNo == FrameCount)
+        here[0] = true;
+    // Frame 0 is released without a record.
+    int32_t gap = -1;
+    for (int32_t ahead = FrameCount == 0 ? 1 : 0; ahead < furthest && gap < 0; ahead++) {
+        if (!here[ahead] && !repeats[ahead + 1])
+            gap = ahead;
+    }
+    if (gap < 0)
+        return;
+    int32_t frameNo = FrameCount + gap;
+
+    uint32_t roundTrip = RoundTrip != 0 ? RoundTrip : (DPlay->Latency != 0 && DPlay->Host ? DPlay->Latency
+                                                                                         : FirstRoundTripMs);
+    uint32_t retry = std::max(roundTrip + roundTrip / 2 + period, MinRetryPeriods * period);
+    retry = std::min(retry, ResendSilenceMs);
+    if (frameNo == AskedFrame && !After(now, AskedAt + retry))
+        return;
+    uint8_t request[NetResendSize];
+    WriteU32(request, NetMsgResend);
+    WriteU32(request + 4, uint32_t(frameNo));
+    DPlay->Send(request, NetResendSize);
+    AskedFrame = frameNo;
+    AskedAt = now;
+}
+
+const TNetInput* TScene::OwnRecord(int32_t frameNo) const
+{
+    // Frame 0 would find free entries, and frame 0 is never sent.
+    if (frameNo <= 0)
+        return nullptr;
     const TNetInput* found = nullptr;
     for (const TNetInput& entry : History) {
         if (entry.FrameNo == frameNo)
@@ -223,18 +303,41 @@ void TScene::AnswerResend(int32_t frameNo)
         if (entry.FrameNo == frameNo)
             found = &entry;
     }
-    // Frame 0 finds free entries, and frame 0 is never sent.
-    if (found && found->FrameNo != 0)
-        SendRecord(*found);
+    return found;
 }
 
-void TScene::SendRecord(const TNetInput& record)
+void TScene::AnswerResend(int32_t frameNo)
+{
+    const TNetInput* asked = OwnRecord(frameNo);
+    if (!asked)
+        return;
+    // The frames after the one asked for are as likely to be missing: they go along, as the
+    // earlier records of the newest that is here.
+    const TNetInput* newest = asked;
+    for (int32_t k = 1; k <= NetEarlierRecords; k++) {
+        const TNetInput* later = OwnRecord(frameNo + k);
+        if (!later)
+            break;
+        newest = later;
+    }
+    SendRecords(frameNo, *newest);
+}
+
+void TScene::SendRecords(int32_t first, const TNetInput& newest)
 {
     // Frame numbers have 24 bits on the wire; more would spill into the tag.
-    TNetKeyMessage message;
-    message.Word = (uint32_t(record.FrameNo) & NetFrameMask) | PhaseTag;
-    message.Input[0] = record.Local[0];
-    message.Input[1] = record.Local[1];
+    TNetKeyMessage message = TNetKeyMessage();
+    message.Word = (uint32_t(newest.FrameNo) & NetFrameMask) | PhaseTag;
+    message.Input[0] = newest.Local[0];
+    message.Input[1] = newest.Local[1];
+    for (int32_t k = 0; k < NetEarlierRecords && newest.FrameNo - 1 - k >= first; k++) {
+        const TNetInput* earlier = OwnRecord(newest.FrameNo - 1 - k);
+        if (!earlier)
+            break;
+        message.Earlier[k][0] = earlier->Local[0];
+        message.Earlier[k][1] = earlier->Local[1];
+        message.EarlierCount++;
+    }
     uint8_t bytes[NetKeyMessageSize];
     WriteNetKeyMessage(message, bytes);
     if (DPlay)
@@ -272,6 +375,6 @@ void TScene::SampleLocalInput()
     entry.FrameNo = NextLocalFrame;
     entry.Local[0] = record.Local[0];
     entry.Local[1] = record.Local[1];
-    SendRecord(entry);
+    SendRecords(NextLocalFrame - NetEarlierRecords, entry);
     NextLocalFrame++;
 }

@@ -23,20 +23,31 @@ const uint32_t NetPhaseEvenStage = 0x30000000;
 // The tag of stage stageNo (1..6).
 uint32_t StagePhaseTag(int32_t stageNo);
 
-// One side's input of one frame on the wire, little-endian: the word carries the frame number
-// in bits 0-23 and the phase tag in bits 24-29; bit 0 of Input[1] tells that this frame's bytes
-// equal those of the frame before (bit 0 aside).
+// One side's input on the wire, little-endian: the word carries the frame number of the newest
+// record in bits 0-23 and the phase tag in bits 24-29; bit 0 of Input[1] tells that this frame's
+// bytes equal those of the frame before (bit 0 aside). Then the count of earlier records that
+// follow (0..3) and their bytes, the frame before the newest first; unused pairs are zero.
+//
+// The game's first machines sent each record alone in 6 bytes (the word and Input), and a lost
+// one stalled both machines until the receiver had heard nothing for two seconds. Carrying the
+// three records before it costs one or two lost messages nothing; the set-up exchange makes sure
+// both machines speak this layout (NetLayoutVersion).
+const int32_t NetEarlierRecords = 3;
 struct TNetKeyMessage {
     uint32_t Word;
     uint8_t Input[2];
+    uint8_t EarlierCount;
+    uint8_t Earlier[NetEarlierRecords][2];
 };
-const uint32_t NetKeyMessageSize = 6;
+const uint32_t NetKeyMessageSize = 7 + 2 * NetEarlierRecords;
 const uint32_t NetFrameMask = 0x00FFFFFF;
 const uint32_t NetPhaseMask = 0x3F000000;
 const uint8_t NetSameAsPrevious = 0x01;
+// The layout of the key message; 1 was the 6-byte one. Peers of another layout are not joined.
+const uint8_t NetLayoutVersion = 2;
 
 void WriteNetKeyMessage(const TNetKeyMessage& message, uint8_t (&bytes)[NetKeyMessageSize]);
-// False unless size is exactly that of a key message.
+// False unless size is exactly that of a key message and the count is one the layout holds.
 bool ReadNetKeyMessage(const uint8_t* bytes, uint32_t size, TNetKeyMessage& message);
 
 const int32_t NetHistorySize = 64;
@@ -80,12 +91,24 @@ public:
     int32_t NextLocalFrame;
     // 0 when not synchronised.
     uint32_t PhaseTag;
+    // The peer's record asked for last (0 = none waiting), when, and the round trip its answers
+    // took (0 = not measured yet): a lost record is asked for again after a little more than that.
+    int32_t AskedFrame;
+    uint32_t AskedAt;
+    uint32_t RoundTrip;
 
 private:
     // Takes at most one message; a record that stands in for the current frame's peer record
     // goes to substitute (FrameNo 0 when there is none).
-    void TakeMessage(uint32_t now, TNetInput& substitute);
+    void TakeMessage(uint32_t now, uint32_t period, TNetInput& substitute);
+    // Stores one peer record of a key message, unless it is stale, too far ahead or known already.
+    void TakeRecord(uint32_t now, int32_t frameNo, const uint8_t (&input)[2], TNetInput& substitute);
+    // Asks the peer again for the first of its records that is missing while a later one is here.
+    void AskForGap(uint32_t now, uint32_t period, const TNetInput& substitute);
     void AnswerResend(int32_t frameNo);
-    // The record's frame number and Local bytes as a key message of this screen's phase.
-    void SendRecord(const TNetInput& record);
+    // This machine's record of frameNo, released or waiting; null when it is gone or never was.
+    const TNetInput* OwnRecord(int32_t frameNo) const;
+    // The records from first to newest (at most three before it) as a key message of this
+    // screen's phase.
+    void SendRecords(int32_t first, const TNetInput& newest);
 };

@@ -14,15 +14,24 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-TBytes KeyMessage(uint32_t word, uint8_t byte0, uint8_t byte1)
+// A key message: the newest record's word and bytes, then the earlier records' bytes, the frame
+// before the newest first.
+TBytes KeyMessage(uint32_t word, uint8_t byte0, uint8_t byte1, const std::vector<TBytes>& earlier = {})
 {
-    return {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24), byte0, byte1};
+    TBytes message = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24), byte0, byte1,
+        uint8_t(earlier.size()), 0, 0, 0, 0, 0, 0};
+    for (size_t k = 0; k < earlier.size() && k < 3; k++) {
+        message[7 + 2 * k] = earlier[k][0];
+        message[8 + 2 * k] = earlier[k][1];
+    }
+    return message;
 }
 
 TBytes ResendRequest(uint32_t frameNo)
@@ -211,11 +220,13 @@ TEST_F(TsceneTest, KeyMessageAndResendRequestOnTheWire)
     std::vector<TBytes> sent = Peer.Take();
     std::vector<TBytes> keys;
     for (const TBytes& message : sent) {
-        if (message.size() == 6)
+        if (message.size() == 13)
             keys.push_back(message);
     }
     ASSERT_EQ(keys.size(), 4u);
-    EXPECT_EQ(keys[3], (TBytes{0x05, 0x00, 0x00, 0x30, 0xA3, 0x40}));
+    // Record 2 has only record 1 before it; record 5 carries the three before it, newest first.
+    EXPECT_EQ(keys[0], (TBytes{0x02, 0x00, 0x00, 0x30, 0xA0, 0x40, 1, 0x00, 0x40, 0, 0, 0, 0}));
+    EXPECT_EQ(keys[3], (TBytes{0x05, 0x00, 0x00, 0x30, 0xA3, 0x40, 3, 0xA2, 0x40, 0xA1, 0x40, 0xA0, 0x40}));
 
     // Frame numbers wrap within their 24 bits rather than reach the tag.
     scene.NextLocalFrame = 0x01000007;
@@ -223,7 +234,7 @@ TEST_F(TsceneTest, KeyMessageAndResendRequestOnTheWire)
     scene.Run(&Window);
     sent = Peer.Take();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent[0], (TBytes{0x07, 0x00, 0x00, 0x30, 0xA3, 0x40}));
+    EXPECT_EQ(sent[0], (TBytes{0x07, 0x00, 0x00, 0x30, 0xA3, 0x40, 0, 0, 0, 0, 0, 0, 0}));
 
     // Waiting at frame 1 in silence: the request names the frame.
     Clock.Now += 5000;
@@ -250,9 +261,20 @@ TEST_F(TsceneTest, OnlyRecordsOfThisScreenAndNearFramesAreTaken)
         {KeyMessage(tag | 0x40000000 | 10, 1, 2), 10, false},
         {KeyMessage(tag | 0x80000000 | 10, 1, 2), 10, false},
         {KeyMessage(0x40000003, 1, 2), 3, false},
+        // Earlier records: those still to come are taken, the stale ones are not.
+        {KeyMessage(tag | 12, 1, 2, {{3, 4}, {5, 6}, {7, 8}}), 11, true},
+        {KeyMessage(tag | 12, 1, 2, {{3, 4}, {5, 6}, {7, 8}}), 10, true},
+        {KeyMessage(tag | 12, 1, 2, {{3, 4}, {5, 6}, {7, 8}}), 9, false},
+        {KeyMessage(tag | 12, 1, 2, {{3, 4}}), 11, true},
+        {KeyMessage(tag | 12, 1, 2, {{3, 4}}), 10, false},
+        // The 6-byte layout of the game's first machines, a message cut short or grown, and a
+        // count of earlier records the layout does not hold: all dropped.
+        {TBytes{10, 0, 0, 0x20, 1, 2}, 10, false},
         {TBytes{10, 0, 0, 0x20, 1}, 10, false},
-        {TBytes{10, 0, 0, 0x20, 1, 2, 0}, 10, false},
-        {TBytes{10, 0, 0, 0x20, 1, 2, 0, 0}, 10, false},
+        {TBytes{10, 0, 0, 0x20, 1, 2, 0, 0, 0, 0, 0, 0}, 10, false},
+        {TBytes{10, 0, 0, 0x20, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 10, false},
+        {TBytes{11, 0, 0, 0x20, 1, 2, 4, 0, 0, 0, 0, 0, 0}, 11, false},
+        {TBytes{11, 0, 0, 0x20, 1, 2, 4, 0, 0, 0, 0, 0, 0}, 10, false},
     };
     for (const Case& c : cases) {
         TTestScene scene;
@@ -309,11 +331,8 @@ TEST_F(TsceneTest, SilenceAsksForTheFrameAgainEveryTwoSeconds)
 {
     TTestScene scene;
     StartSynchronised(scene);
+    // Record 1 comes, then the line goes quiet: nothing later says that record 2 is missing.
     Peer.Inbox.push_back(KeyMessage(NetPhaseSelect | 1, 1, 0));
-    // Record 2 is lost; record 3 differs from it, so it cannot stand in.
-    Peer.Inbox.push_back(KeyMessage(NetPhaseSelect | 3, 3, 0));
-    Clock.Now += 17;
-    scene.Run(&Window);
     Clock.Now += 17;
     scene.Run(&Window);
     ASSERT_EQ(scene.FrameCount, 2);
@@ -335,8 +354,62 @@ TEST_F(TsceneTest, SilenceAsksForTheFrameAgainEveryTwoSeconds)
     Peer.Inbox.push_back(KeyMessage(NetPhaseSelect | 2, 2, 0));
     EXPECT_EQ(scene.Run(&Window), 7);
     EXPECT_EQ(scene.Frames.back().Remote[0], 2);
-    EXPECT_EQ(scene.Run(&Window), 7);
-    EXPECT_EQ(scene.Frames.back().Remote[0], 3);
+}
+
+TEST_F(TsceneTest, AGapIsAskedForAtOnceAndAgainAfterAboutARoundTrip)
+{
+    TTestScene scene;
+    StartSynchronised(scene);
+    // The peer sends a record every 16 ms, alone, each differing from the one before so that
+    // none can stand in; the records in lost never come until the test hands them over.
+    int32_t nextRecord = 1;
+    std::vector<int32_t> lost = {2, 40};
+    uint32_t nextSend = Clock.Now;
+    std::vector<uint32_t> sentAt(100, 0);
+    // Steps of 1 ms for ms; answers the times at which frameNo was asked for.
+    auto play = [&](uint32_t ms, int32_t frameNo) {
+        std::vector<uint32_t> asked;
+        for (uint32_t i = 0; i < ms; i++) {
+            Clock.Now++;
+            if (int32_t(Clock.Now - nextSend) >= 0) {
+                if (std::find(lost.begin(), lost.end(), nextRecord) == lost.end())
+                    Peer.Inbox.push_back(KeyMessage(NetPhaseSelect | uint32_t(nextRecord), uint8_t(nextRecord), 0));
+                sentAt[size_t(nextRecord)] = Clock.Now;
+                nextRecord++;
+                nextSend += 16;
+            }
+            scene.Run(&Window);
+            if (CountResends(Peer.Take(), uint32_t(frameNo)) > 0)
+                asked.push_back(Clock.Now);
+        }
+        return asked;
+    };
+
+    // Record 3 shows that 2 is missing: asked for at once, not after two seconds of silence.
+    std::vector<uint32_t> asked = play(600, 2);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], sentAt[3]);
+    EXPECT_EQ(scene.FrameCount, 2);
+    uint32_t firstRetry = asked[1] - asked[0];
+    // Without a measured round trip: patient, but far from the silence rule.
+    EXPECT_GT(firstRetry, 100u);
+    EXPECT_LT(firstRetry, 600u);
+
+    // The answer comes 120 ms after the last request; the machine catches up at once.
+    Clock.Now = asked.back() + 120;
+    Peer.Inbox.push_back(KeyMessage(NetPhaseSelect | 2, 2, 0));
+    lost.erase(lost.begin());
+    nextSend = Clock.Now;
+    asked = play(300, 40);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], sentAt[41]);
+    EXPECT_EQ(scene.FrameCount, 40);
+    EXPECT_EQ(scene.Frames[2].Remote[0], 2);
+    EXPECT_EQ(scene.Frames[39].Remote[0], 39);
+    // The next gap is asked for again after a little more than the 120 ms measured.
+    uint32_t retry = asked[1] - asked[0];
+    EXPECT_GT(retry, 120u);
+    EXPECT_LT(retry, firstRetry);
 }
 
 TEST_F(TsceneTest, ResendRequestIsAnsweredFromHistoryAndPending)
@@ -349,19 +422,23 @@ TEST_F(TsceneTest, ResendRequestIsAnsweredFromHistoryAndPending)
     Peer.Take();
     // Records up to 70 are released, 71 is sampled and waits; the history holds the last 64
     // released. Every record after the first repeats the one before, so bit 0 is set.
+    // The answer also carries the records after the one asked for, up to three, as the earlier
+    // records of the newest one.
     struct Case {
         uint32_t frameNo;
         bool answered;
+        uint32_t newest;
     };
-    const Case cases[] = {{70, true}, {7, true}, {71, true}, {72, false}, {6, false}, {1, false}, {0, false},
-        {0xFFFFFFFF, false}};
+    const Case cases[] = {{70, true, 71}, {7, true, 10}, {71, true, 71}, {72, false, 0}, {6, false, 0},
+        {1, false, 0}, {0, false, 0}, {0xFFFFFFFF, false, 0}};
     for (const Case& c : cases) {
         Peer.Inbox.push_back(ResendRequest(c.frameNo));
         EXPECT_EQ(scene.Run(&Window), 0);
         std::vector<TBytes> sent = Peer.Take();
         std::vector<TBytes> expected;
         if (c.answered)
-            expected.push_back(KeyMessage(NetPhaseEvenStage | c.frameNo, 0x33, 0x01));
+            expected.push_back(KeyMessage(NetPhaseEvenStage | c.newest, 0x33, 0x01,
+                std::vector<TBytes>(c.newest - c.frameNo, TBytes{0x33, 0x01})));
         EXPECT_EQ(sent, expected) << "frame " << c.frameNo;
     }
 }
@@ -396,7 +473,7 @@ TEST_F(TsceneTest, SampledRecordsCarryTheSameAsPreviousBit)
         scene.Run(&Window);
         bool found = false;
         for (const TBytes& message : Peer.Take()) {
-            if (message.size() == 6 && message[0] == frameNo) {
+            if (message.size() == 13 && message[0] == frameNo) {
                 found = true;
                 EXPECT_EQ(message[4], step.input[0]);
                 EXPECT_EQ(message[5], step.sentByte1) << "record " << frameNo;
@@ -419,7 +496,7 @@ TEST_F(TsceneTest, SamplingReadsTheFreshKeysAndPausesAtThirtyRecords)
     }
     int keys = 0;
     for (const TBytes& message : Peer.Take()) {
-        if (message.size() != 6)
+        if (message.size() != 13)
             continue;
         keys++;
         EXPECT_EQ(message[4], 1);
@@ -571,6 +648,113 @@ TEST_F(TsceneTest, TwoMachinesReleaseTheSameRecords)
                 ASSERT_EQ(mine.Local[1] & 0xFE, own.Sampled[k - 1][1]) << "frame " << k;
             }
         }
+    }
+}
+
+// Two machines over the in-process pair on a line like a home connection's: 40 ms each way, up
+// to 30 ms more at random, a key change about every 8th record. One step of each machine a
+// millisecond of the simulated clock; the rate is the slower machine's, frames a second.
+struct TLineRun {
+    double Rate = 0.0;
+    bool Identical = false;
+    uint32_t Lost = 0;
+    uint32_t Sent = 0;
+};
+
+class TPlayerScene : public TTestScene {
+public:
+    explicit TPlayerScene(uint32_t seed) : Random(seed) {}
+    void GetInput(TNetInput& input) override
+    {
+        if (Random() % 8 == 0) {
+            Bytes[0] = uint8_t(Random());
+            Bytes[1] = uint8_t(Random());
+        }
+        input.Local[0] = Bytes[0];
+        input.Local[1] = Bytes[1];
+    }
+    std::mt19937 Random;
+    uint8_t Bytes[2] = {0, 0};
+};
+
+TLineRun PlayOverLine(TStepClock& clock, TPlatformWindow& window, double loss, size_t frames, uint32_t seed)
+{
+    clock.PerYield = 0;
+    TSessionLink link(seed);
+    link.LossRatio = loss;
+    link.DelayMs = 40;
+    link.ReorderMs = 30;
+    TSessionPair pair = CreateSessionPair(link);
+    struct TSide {
+        explicit TSide(uint32_t s) : Scene(s) {}
+        TPlayerScene Scene;
+        TGameObj World;
+        std::unique_ptr<TDPlayObj> Play;
+    };
+    TSide host(seed * 2 + 1);
+    TSide guest(seed * 2 + 2);
+    host.Play = ConnectedPlay(*pair.Host, true, 2);
+    guest.Play = ConnectedPlay(*pair.Guest, false, 1);
+    TSide* sides[2] = {&host, &guest};
+    for (TSide* side : sides) {
+        side->Scene.Init(int32_t(NetPhaseOddStage));
+        side->Scene.Frames.reserve(frames + 64);
+    }
+    auto step = [&](TSide& side) {
+        GameObj = &side.World;
+        DPlay = side.Play.get();
+        side.Scene.Run(&window);
+        side.World.FrameSkip = 0;
+    };
+    const uint32_t start = clock.Now;
+    // A stalled line ends the run long before the slowest rate a test asks about.
+    const uint32_t limit = uint32_t(frames) * 1000u;
+    while (host.Scene.Frames.size() < frames || guest.Scene.Frames.size() < frames) {
+        if (clock.Now - start > limit)
+            break;
+        step(host);
+        step(guest);
+        clock.Now++;
+    }
+    TLineRun run;
+    run.Lost = link.Lost;
+    run.Sent = link.Sent;
+    run.Rate = double(std::min(host.Scene.Frames.size(), guest.Scene.Frames.size())) * 1000.0
+        / double(clock.Now - start);
+    run.Identical = host.Scene.Frames.size() >= frames && guest.Scene.Frames.size() >= frames;
+    for (size_t k = 0; run.Identical && k < frames; k++) {
+        const TNetInput& h = host.Scene.Frames[k];
+        const TNetInput& g = guest.Scene.Frames[k];
+        run.Identical = h.FrameNo == int32_t(k) && g.FrameNo == int32_t(k) && h.Local[0] == g.Remote[0]
+            && h.Local[1] == g.Remote[1] && h.Remote[0] == g.Local[0] && h.Remote[1] == g.Local[1];
+    }
+    return run;
+}
+
+TEST_F(TsceneTest, ALossyLineKeepsTheRate)
+{
+    // Without loss the pace is the sampling's: a record when more than 16 ms have passed, so
+    // every 17 ms on this clock, 1000 / 17 = 58.8 a second, less the start. A lost record must cost no more
+    // than a few frames, which the catch-up wins back.
+    struct Case {
+        double loss;
+        double minRate;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0.00, 58.7, "rate_at_0_percent_loss"},
+        {0.01, 55.0, "rate_at_1_percent_loss"},
+        {0.05, 55.0, "rate_at_5_percent_loss"},
+        {0.10, 45.0, "rate_at_10_percent_loss"},
+        {0.20, 45.0, "rate_at_20_percent_loss"},
+    };
+    for (const Case& c : cases) {
+        TLineRun run = PlayOverLine(Clock, Window, c.loss, 10000, 7);
+        RecordProperty(c.name, std::to_string(run.Rate));
+        EXPECT_TRUE(run.Identical) << "loss " << c.loss;
+        EXPECT_GE(run.Rate, c.minRate) << "loss " << c.loss;
+        if (c.loss > 0.0)
+            EXPECT_GT(run.Lost, uint32_t(run.Sent * c.loss / 2)) << "loss " << c.loss;
     }
 }
 
