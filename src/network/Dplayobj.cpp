@@ -1,6 +1,7 @@
 #include "network/Dplayobj.h"
 
 #include "shell/Globals.h"
+#include "shell/Tscene.h"
 
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
@@ -44,6 +45,9 @@ std::string TDPlayObj::Connect(bool host)
     Play = Maker();
     if (!Play)
         return ResultText(TSessionResult::Startup);
+    // A peer of another message layout is refused here, rather than met in a lock-step that
+    // would drop all its input.
+    Play->SetVersion(NetLayoutVersion);
     TSessionResult result = Play->Open(host);
     if (result != TSessionResult::Success || Play->LocalId() < 0) {
         Disconnect();

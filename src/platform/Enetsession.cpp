@@ -13,8 +13,10 @@ namespace {
 
 // In the dynamic range, where no registered service sits.
 const uint16_t GamePort = 52417;
-// Carried as the connect data: a host only takes guests of this game.
-const uint32_t ApplicationId = 0x4C4D5631;
+// Carried as the connect data with the version of the game's messages in the low byte: a host
+// only takes guests of this game that speak its messages. (The first version sent "LMV1".)
+const uint32_t ApplicationId = 0x4C4D5600;
+const uint32_t ApplicationMask = 0xFFFFFF00;
 const uint32_t DefaultSearchMs = 5000;
 
 const int32_t HostPlayer = 1;
@@ -33,6 +35,7 @@ const size_t HostSlots = 4;
 // Why the host sent a connection away, as the disconnect data.
 const enet_uint32 RefusedFull = 1;
 const enet_uint32 RefusedOtherGame = 2;
+const enet_uint32 RefusedOtherVersion = 3;
 
 // A peer that stops answering is given up after this long (ENet's own lower bound stays).
 const enet_uint32 PeerTimeoutMaxMs = 10000;
@@ -208,7 +211,7 @@ private:
         Host = enet_host_create(nullptr, 1, ChannelCount, 0, 0);
         if (!Host)
             return TSessionResult::Connection;
-        Peer = enet_host_connect(Host, &address, ChannelCount, ApplicationId);
+        Peer = enet_host_connect(Host, &address, ChannelCount, JoinWord());
         if (!Peer) {
             Abandon();
             return TSessionResult::Connection;
@@ -244,7 +247,7 @@ private:
                 return connected ? TSessionResult::Join : TSessionResult::NotFound;
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 const bool welcome = event.channelID == ControlChannel && event.packet->dataLength == 4
-                    && ReadU32(event.packet->data) == ApplicationId;
+                    && ReadU32(event.packet->data) == JoinWord();
                 if (event.channelID != ControlChannel)
                     Keep(event.packet);
                 enet_packet_destroy(event.packet);
@@ -294,15 +297,23 @@ private:
         }
     }
 
-    // The host takes one guest of this game and sends every other connection away.
+    uint32_t JoinWord() const { return ApplicationId | Version; }
+
+    // The host takes one guest of this game and version and sends every other connection away; the
+    // guest hears that it was not joined, never waits.
     void Admit(ENetPeer* peer, enet_uint32 data)
     {
-        if (data != ApplicationId || Peer) {
-            enet_peer_disconnect(peer, data != ApplicationId ? RefusedOtherGame : RefusedFull);
+        if (data != JoinWord() || Peer) {
+            enet_uint32 reason = RefusedFull;
+            if ((data & ApplicationMask) != ApplicationId)
+                reason = RefusedOtherGame;
+            else if (data != JoinWord())
+                reason = RefusedOtherVersion;
+            enet_peer_disconnect(peer, reason);
             return;
         }
         uint8_t welcome[4];
-        WriteU32(welcome, ApplicationId);
+        WriteU32(welcome, JoinWord());
         ENetPacket* packet = enet_packet_create(welcome, sizeof welcome, ENET_PACKET_FLAG_RELIABLE);
         if (!packet || enet_peer_send(peer, ControlChannel, packet) != 0) {
             if (packet)

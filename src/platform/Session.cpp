@@ -38,7 +38,10 @@ public:
             return host ? TSessionResult::Create : TSessionResult::Join;
         if (!host && (Link.Unreachable || !Link.Open[0]))
             return TSessionResult::NotFound;
+        if (!host && Link.Versions[0] != Version)
+            return TSessionResult::Join;
         Link.Open[Side] = true;
+        Link.Versions[Side] = Version;
         if (!host)
             Notice(SessionMsgPlayerCreated);
         return TSessionResult::Success;

@@ -49,6 +49,14 @@ public:
     // The next message, never waiting: false when none is there. From SessionSystemId for the
     // notices of players joining and leaving.
     virtual bool Receive(int32_t& from, std::vector<uint8_t>& message) = 0;
+
+    // The layout of the messages the game speaks, set before Open: a guest joins only a host of
+    // the same, and is refused (Join) by any other.
+    void SetVersion(uint8_t version) { Version = version; }
+    uint8_t GetVersion() const { return Version; }
+
+protected:
+    uint8_t Version = 0;
 };
 
 struct TNetworkOptions {
@@ -96,8 +104,9 @@ private:
     std::mt19937 Random;
     // Indexed by the receiving side.
     std::deque<TTransit> Transit[2];
-    // Which sides have opened and not closed.
+    // Which sides have opened and not closed, and the version each opened with.
     bool Open[2] = {false, false};
+    uint8_t Versions[2] = {0, 0};
     // Raised by a guaranteed message, so that none overtakes another.
     uint32_t LastDue[2] = {0, 0};
 };

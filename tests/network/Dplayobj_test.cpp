@@ -124,6 +124,26 @@ TEST_F(DplayobjTest, AGuestWithoutAHostFindsNoSession)
     EXPECT_FALSE(play.PollHandshake());
 }
 
+TEST_F(DplayobjTest, AHostOfAnotherMessageLayoutRefusesTheJoin)
+{
+    // The host's machine runs the game's first version, whose input messages this one drops.
+    Pair = CreateSessionPair(Link);
+    Pair.Host->SetVersion(1);
+    ASSERT_EQ(Pair.Host->Open(true), TSessionResult::Success);
+    TSession* guest = Pair.Guest.get();
+    TDPlayObj play([guest] { return std::make_unique<TSessionRef>(*guest); });
+    EXPECT_EQ(play.Connect(false), "OpenJoin_Error");
+    EXPECT_FALSE(play.Active);
+    EXPECT_FALSE(play.PollHandshake());
+
+    // Both of this version: joined.
+    Pair.Host->Close();
+    Connect();
+    EXPECT_EQ(Pair.Host->GetVersion(), Pair.Guest->GetVersion());
+    EXPECT_NE(Pair.Host->GetVersion(), 1);
+    Handshake();
+}
+
 TEST_F(DplayobjTest, TheHostPingsTheNewPlayerAndMeasuresTheRoundTrip)
 {
     Link.DelayMs = 30;

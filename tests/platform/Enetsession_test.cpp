@@ -232,40 +232,51 @@ TEST_F(EnetsessionTest, TheHostTakesOneGuestOfThisGameOnly)
 {
     ASSERT_NO_FATAL_FAILURE(OpenHost(RefusePort));
 
-    // A program that does not carry the game's identifier; ENet is set up by the host's opening.
-    ENetHost* stranger = enet_host_create(nullptr, 1, 3, 0, 0);
-    ASSERT_NE(stranger, nullptr);
-    ENetAddress address;
-    ASSERT_EQ(enet_address_set_host(&address, "127.0.0.1"), 0);
-    address.port = HostPort;
-    ENetPeer* peer = enet_host_connect(stranger, &address, 3, 0);
-    ASSERT_NE(peer, nullptr);
-    bool connected = false;
-    bool dropped = false;
-    for (int round = 0; round < PollRounds && !dropped; round++) {
-        Drain(*Host, HostHeard);
-        ENetEvent event;
-        while (!dropped && enet_host_service(stranger, &event, 1) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                connected = true;
-                // Whatever it says before it is sent away never reaches the game.
-                ENetPacket* packet = enet_packet_create("hello", 5, ENET_PACKET_FLAG_RELIABLE);
-                if (enet_peer_send(peer, 0, packet) != 0)
-                    enet_packet_destroy(packet);
-            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                dropped = true;
-            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                enet_packet_destroy(event.packet);
+    // A program that does not carry the game's identifier, and the game's first version, which
+    // sent "LMV1" and spoke another layout; ENet is set up by the host's opening.
+    const enet_uint32 strangers[] = {0, 0x4C4D5631};
+    for (enet_uint32 data : strangers) {
+        ENetHost* stranger = enet_host_create(nullptr, 1, 3, 0, 0);
+        ASSERT_NE(stranger, nullptr);
+        ENetAddress address;
+        ASSERT_EQ(enet_address_set_host(&address, "127.0.0.1"), 0);
+        address.port = HostPort;
+        ENetPeer* peer = enet_host_connect(stranger, &address, 3, data);
+        ASSERT_NE(peer, nullptr);
+        bool connected = false;
+        bool dropped = false;
+        for (int round = 0; round < PollRounds && !dropped; round++) {
+            Drain(*Host, HostHeard);
+            ENetEvent event;
+            while (!dropped && enet_host_service(stranger, &event, 1) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    connected = true;
+                    // Whatever it says before it is sent away never reaches the game.
+                    ENetPacket* packet = enet_packet_create("hello", 5, ENET_PACKET_FLAG_RELIABLE);
+                    if (enet_peer_send(peer, 0, packet) != 0)
+                        enet_packet_destroy(packet);
+                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    dropped = true;
+                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    enet_packet_destroy(event.packet);
+                }
             }
         }
+        enet_host_destroy(stranger);
+        EXPECT_TRUE(connected);
+        EXPECT_TRUE(dropped);
+        Drain(*Host, HostHeard);
+        EXPECT_TRUE(HostHeard.empty());
     }
-    enet_host_destroy(stranger);
-    EXPECT_TRUE(connected);
-    EXPECT_TRUE(dropped);
-    Drain(*Host, HostHeard);
+
+    // A guest of another version is told at once that it was not joined.
+    std::unique_ptr<TSession> other = CreateNetworkSession(GuestOf(HostPort));
+    other->SetVersion(uint8_t(Host->GetVersion() + 1));
+    EXPECT_EQ(Join(*other), TSessionResult::Join);
+    EXPECT_EQ(other->LocalId(), -1);
     EXPECT_TRUE(HostHeard.empty());
 
-    // The stranger took no place: the game's guest joins.
+    // The strangers took no place: the game's guest joins.
     Guest = CreateNetworkSession(GuestOf(HostPort));
     ASSERT_EQ(Join(*Guest), TSessionResult::Success);
     ASSERT_EQ(HostHeard.size(), 1u);

@@ -25,7 +25,11 @@ public:
 class TSessionRef : public TSession {
 public:
     explicit TSessionRef(TSession& target) : Target(target) {}
-    TSessionResult Open(bool host) override { return Target.Open(host); }
+    TSessionResult Open(bool host) override
+    {
+        Target.SetVersion(Version);
+        return Target.Open(host);
+    }
     void Close() override { Target.Close(); }
     int32_t LocalId() const override { return Target.LocalId(); }
     void Send(int32_t to, const uint8_t* data, uint32_t size, bool guaranteed) override
