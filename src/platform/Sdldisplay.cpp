@@ -50,6 +50,7 @@ public:
 
     void RenderReset() override { DropTexture(); }
     void WindowGone() override;
+    void DrawPicture() override;
 
 protected:
     // The window's picture is always 5-6-5 here.
@@ -248,6 +249,39 @@ bool TSdlDisplay::Upload(const TSurface& surface)
     return SDL_UpdateTexture(Texture, nullptr, Scratch.data(), width * 4) == 0;
 }
 
+void TSdlDisplay::DrawPicture()
+{
+    if (!Owner || !Texture)
+        return;
+    if (HoldsScreen) {
+        int outWidth = 0, outHeight = 0;
+        SDL_GetRendererOutputSize(Renderer, &outWidth, &outHeight);
+        if (outWidth <= 0 || outHeight <= 0)
+            return;
+        // As large as fits with the picture's aspect, in the middle.
+        int64_t across = int64_t(outWidth) * TextureHeight;
+        int64_t down = int64_t(outHeight) * TextureWidth;
+        SDL_Rect dest;
+        if (across <= down) {
+            dest.w = outWidth;
+            dest.h = int(across / TextureWidth);
+        } else {
+            dest.w = int(down / TextureHeight);
+            dest.h = outHeight;
+        }
+        dest.x = (outWidth - dest.w) / 2;
+        dest.y = (outHeight - dest.h) / 2;
+        SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
+    } else {
+        SDL_Rect dest;
+        dest.x = 0;
+        dest.y = Owner->MenuHeight();
+        Owner->GetClientSize(dest.w, dest.h);
+        if (dest.w > 0 && dest.h > 0)
+            SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
+    }
+}
+
 void TSdlDisplay::ShowPrimary()
 {
     TSurface* primary = PrimarySurface();
@@ -257,35 +291,9 @@ void TSdlDisplay::ShowPrimary()
 
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
-    TMenuItem* clicked = nullptr;
-    if (HoldsScreen) {
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(Renderer, &outWidth, &outHeight);
-        if (uploaded && outWidth > 0 && outHeight > 0) {
-            // As large as fits with the picture's aspect, in the middle.
-            int64_t across = int64_t(outWidth) * TextureHeight;
-            int64_t down = int64_t(outHeight) * TextureWidth;
-            SDL_Rect dest;
-            if (across <= down) {
-                dest.w = outWidth;
-                dest.h = int(across / TextureWidth);
-            } else {
-                dest.w = int(down / TextureHeight);
-                dest.h = outHeight;
-            }
-            dest.x = (outWidth - dest.w) / 2;
-            dest.y = (outHeight - dest.h) / 2;
-            SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
-        }
-    } else {
-        SDL_Rect dest;
-        dest.x = 0;
-        dest.y = Owner->MenuHeight();
-        Owner->GetClientSize(dest.w, dest.h);
-        if (uploaded && dest.w > 0 && dest.h > 0)
-            SDL_RenderCopy(Renderer, Texture, nullptr, &dest);
-        clicked = Owner->DrawMenuBar();
-    }
+    if (uploaded)
+        DrawPicture();
+    TMenuItem* clicked = HoldsScreen ? nullptr : Owner->DrawMenuBar();
 
     bool vsynced = VsyncArmed && VsyncAvailable;
     VsyncArmed = false;

@@ -37,10 +37,16 @@ std::string FindMenuFont()
     return file;
 }
 
+TSdlWindow* LiveWindow = nullptr;
+
 } // namespace
+
+TSdlWindow* TSdlWindow::Live() { return LiveWindow; }
 
 TSdlWindow::~TSdlWindow()
 {
+    if (LiveWindow == this)
+        LiveWindow = nullptr;
     // A display outliving the window must let go of its texture before the renderer goes.
     if (Display)
         Display->WindowGone();
@@ -104,6 +110,7 @@ bool TSdlWindow::Open(const std::string& caption, int width, int height, std::st
         return false;
     }
     ImGuiReady = true;
+    LiveWindow = this;
     return true;
 }
 
@@ -274,13 +281,25 @@ void TSdlWindow::DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked)
     }
 }
 
-TMenuItem* TSdlWindow::DrawMenuBar()
+TMenuItem* TSdlWindow::DrawMenuBar() { return DrawUi(true, std::function<void()>()); }
+
+void TSdlWindow::PresentWith(const std::function<void()>& box)
+{
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    if (Display)
+        Display->DrawPicture();
+    DrawUi(!FullScreenHeld, box);
+    SDL_RenderPresent(Renderer);
+}
+
+TMenuItem* TSdlWindow::DrawUi(bool bar, const std::function<void()>& box)
 {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     TMenuItem* clicked = nullptr;
     MenuOpen = false;
-    if (MenuBar && ImGui::BeginMainMenuBar()) {
+    if (bar && MenuBar && ImGui::BeginMainMenuBar()) {
         for (int i = 0; i < MenuBar->Count(); i++) {
             TMenuItem* item = MenuBar->Item(i);
             if (ImGui::BeginMenu(item->Caption.c_str(), item->Enabled)) {
@@ -291,6 +310,8 @@ TMenuItem* TSdlWindow::DrawMenuBar()
         }
         ImGui::EndMainMenuBar();
     }
+    if (box)
+        box();
     ImGui::Render();
     MenuRendererDraw(ImGui::GetDrawData(), Renderer);
     return clicked;

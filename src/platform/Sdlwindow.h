@@ -1,6 +1,7 @@
 // The SDL window and what its display device needs of it; internal to the platform layer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
     virtual void RenderReset() = 0;
     // The window is closing while the device lives: the renderer goes with it.
     virtual void WindowGone() = 0;
+    // Draws the picture shown last where it was shown, without presenting it; nothing when none.
+    virtual void DrawPicture() = 0;
 
 protected:
     ~TSdlDisplayLink() = default;
@@ -57,6 +60,11 @@ public:
     // Draws the bar and returns the item clicked, if any. Its handler may change the menu, the
     // window and the display: the caller runs it once it is done with them.
     TMenuItem* DrawMenuBar();
+    // Presents the picture shown last, the bar as it stands (not in full screen), and over them
+    // what box draws with ImGui, whose own frame it runs in; items of the bar are not clicked.
+    void PresentWith(const std::function<void()>& box);
+    // The window that is open, null before the first opens and after it is gone.
+    static TSdlWindow* Live();
     // The display took the whole screen, or gave it back.
     void SetDisplayFullScreen(bool fullScreen);
     void DisplayGone(TSdlDisplayLink* display);
@@ -67,6 +75,7 @@ private:
     void HandleEvent(const SDL_Event& event, TWindowEvents& events);
     void DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked);
     void UpdateCursorClip();
+    TMenuItem* DrawUi(bool bar, const std::function<void()>& box);
 
     SDL_Window* Window = nullptr;
     SDL_Renderer* Renderer = nullptr;
