@@ -30,7 +30,9 @@ public:
     {
         if (size == NetKeyMessageSize) {
             uint32_t word = ReadU32(data);
-            if ((word & ~NetFrameMask) != Tag || (word & NetFrameMask) == 0)
+            // The earlier records the message carries go back to frame 1 at most.
+            if ((word & ~NetFrameMask) != Tag || (word & NetFrameMask) == 0 || data[6] > NetEarlierRecords
+                || data[6] >= (word & NetFrameMask))
                 std::abort();
         } else if (size != NetResendSize || ReadU32(data) != NetMsgResend) {
             std::abort();
