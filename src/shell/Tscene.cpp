@@ -19,8 +19,8 @@ const int32_t MaxFramesAhead = 120;
 // The last resort when the line has gone quiet; a gap in the peer's records is asked for long
 // before.
 const uint32_t ResendSilenceMs = 2000;
-// A gap is asked for again after the round trip and a half and one period, while no answer has
-// been measured after this one, and never sooner than two periods.
+// A missing record is asked for again after one and a half round trips and a period, never sooner
+// than two periods; until an answer has been timed the round trip is taken to be this.
 const uint32_t FirstRoundTripMs = 250;
 const uint32_t MinRetryPeriods = 2;
 // The input rate as it enters the sampling period: a rate of 0 would divide by zero, one above

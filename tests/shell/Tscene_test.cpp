@@ -753,8 +753,9 @@ TEST_F(TsceneTest, ALossyLineKeepsTheRate)
         RecordProperty(c.name, std::to_string(run.Rate));
         EXPECT_TRUE(run.Identical) << "loss " << c.loss;
         EXPECT_GE(run.Rate, c.minRate) << "loss " << c.loss;
-        if (c.loss > 0.0)
+        if (c.loss > 0.0) {
             EXPECT_GT(run.Lost, uint32_t(run.Sent * c.loss / 2)) << "loss " << c.loss;
+        }
     }
 }
 
