@@ -29,13 +29,23 @@ const int PortAttempts = 8;
 const uint16_t PortStride = 1000;
 // Polls of the handshake before a side gives up; a bound against hanging, not a time limit.
 const int HandshakeRounds = 5000;
-// Screen steps each side runs; released frames are fewer while a side waits for the other.
-const int32_t Steps = 1500;
-const size_t EnoughFrames = 600;
+// Screen steps a side runs at most, a bound against hanging: the stage ends long before. A step
+// releases no frame while its side waits for the other.
+const int32_t MaxSteps = 20000;
+// The boss wears itself down by frame 520; then Shot skips its result panel and the stage ends.
+const size_t EnoughFrames = 520;
 
-// Each machine flies its own way; the host's input plays player 2.
-const char* const HostScript = "1-100 left\n101-200 up\n150-170 charge\n300-420 down shot\n560 shot\n600 shot\n";
-const char* const GuestScript = "1-80 right\n81-300 up right\n250-260 crystal\n400-500 left\n560 shot\n600 shot\n";
+// Each machine flies its own way (the host's input plays player 2); both press Shot again and
+// again late in the stage, whichever step its frames come on.
+std::string Script(const char* moves)
+{
+    std::string script = moves;
+    for (int step = 540; step < MaxSteps; step += 20)
+        script += std::to_string(step) + " shot\n";
+    return script;
+}
+const char* const HostMoves = "1-100 left\n101-200 up\n150-170 charge\n300-420 down shot\n";
+const char* const GuestMoves = "1-80 right\n81-300 up right\n250-260 crystal\n400-500 left\n";
 
 bool WriteAll(int fd, const void* data, size_t size)
 {
@@ -76,7 +86,7 @@ TNetworkOptions GuestOf(uint16_t port)
 
 // One machine: shakes hands, then plays the stage in lock-step. Answers the state hash of every
 // frame it ran, empty when it never got to play.
-std::vector<uint64_t> PlayOneSide(TDPlayObj& play, const char* script)
+std::vector<uint64_t> PlayOneSide(TDPlayObj& play, const std::string& script)
 {
     std::vector<uint64_t> hashes;
     DPlay = &play;
@@ -89,7 +99,7 @@ std::vector<uint64_t> PlayOneSide(TDPlayObj& play, const char* script)
         THarness harness("Test", TTestStage::Timetable);
         THarnessConfig config;
         config.Players = 2;
-        config.Frames = Steps;
+        config.Frames = MaxSteps;
         TInputScript input;
         std::string error;
         input.Parse(script, error);
@@ -99,9 +109,10 @@ std::vector<uint64_t> PlayOneSide(TDPlayObj& play, const char* script)
             if (s.FrameCount != ran) {
                 ran = s.FrameCount;
                 hashes.push_back(WorldStateHash(&s));
+                return;
             }
             // The other machine's input comes in real time: give it a moment.
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         // The last records may still be asked for again.
         for (int round = 0; round < 200 && !play.PeerLeft; round++) {
@@ -130,7 +141,7 @@ TEST(TwoMachinesTest, TwoProcessesPlayTheStageInLockStep)
         if (ReadAll(toGuest[0], &port, sizeof port) && port != 0) {
             TDPlayObj play([port] { return CreateNetworkSession(GuestOf(port)); });
             if (play.Connect(false) == "Success")
-                hashes = PlayOneSide(play, GuestScript);
+                hashes = PlayOneSide(play, Script(GuestMoves));
         }
         const uint64_t count = hashes.size();
         bool sent = WriteAll(fromGuest[1], &count, sizeof count)
@@ -157,7 +168,7 @@ TEST(TwoMachinesTest, TwoProcessesPlayTheStageInLockStep)
     close(toGuest[1]);
     std::vector<uint64_t> hostHashes;
     if (port != 0)
-        hostHashes = PlayOneSide(*host, HostScript);
+        hostHashes = PlayOneSide(*host, Script(HostMoves));
 
     uint64_t count = 0;
     std::vector<uint64_t> guestHashes;
@@ -171,11 +182,11 @@ TEST(TwoMachinesTest, TwoProcessesPlayTheStageInLockStep)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     host.reset();
 
-    // Frame 0 of the lock-step and every frame after it, the same world on both machines.
+    // Frame 0 of the lock-step and every frame after it to the end of the stage, the same world on
+    // both machines.
     ASSERT_GE(hostHashes.size(), EnoughFrames);
-    ASSERT_GE(guestHashes.size(), EnoughFrames);
-    const size_t common = std::min(hostHashes.size(), guestHashes.size());
-    for (size_t frame = 0; frame < common; frame++)
+    ASSERT_EQ(hostHashes.size(), guestHashes.size());
+    for (size_t frame = 0; frame < hostHashes.size(); frame++)
         ASSERT_EQ(hostHashes[frame], guestHashes[frame]) << "frame " << frame + 1;
     // The players moved: the worlds are not the same all along.
     EXPECT_NE(hostHashes[100], hostHashes[400]);
