@@ -16,7 +16,7 @@ constexpr int32_t SessionSystemId = 0;
 constexpr uint32_t SessionMsgPlayerCreated = 3;
 constexpr uint32_t SessionMsgPlayerDestroyed = 5;
 constexpr uint32_t SessionSystemMessageSize = 8;
-// Longer messages are dropped by the receiving side: the game's are at most 12 bytes.
+// Longer messages are dropped by the receiving side: the game's are at most 13 bytes.
 constexpr uint32_t SessionMaxMessage = 256;
 
 // How opening a session ended: success, or the step that failed.

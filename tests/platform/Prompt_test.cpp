@@ -21,11 +21,11 @@ class PromptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         std::string error;
         Window = CreateSdlWindow("box", 512, 384, error);
         if (!Window)
-            GTEST_SKIP() << "no offscreen video: " << error;
+            GTEST_SKIP() << "no video without a screen: " << error;
         Display = Window->CreateDisplayDevice();
         ASSERT_NE(Display, nullptr);
         ASSERT_TRUE(Display->SetCooperativeLevel(false));
