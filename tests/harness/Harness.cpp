@@ -178,6 +178,10 @@ void THarness::StartGame(const THarnessConfig& config)
     // still while it is read, a deadline just ahead would never pass.
     WaitStarted = 0;
     World->BG = config.BG;
+    // A boss's stage-clear wipe in an earlier run leaves its centre in the world, and the state
+    // hash reads it: every run starts from the centre of a world just made.
+    World->TransitionCenterX = 0;
+    World->TransitionCenterY = 0;
     Recorder->Playback = config.Playback;
     Recorder->Stopped = false;
 
@@ -221,7 +225,9 @@ void THarness::PressButtons(const TInputScript& script, int32_t frame)
 {
     TKeyInputEx* readers[2] = {Reader1.get(), Reader2.get()};
     for (int32_t p = 0; p < 2; p++) {
-        const uint32_t buttons = script.Buttons(frame, p);
+        uint32_t buttons = script.Buttons(frame, p);
+        if (Steer)
+            buttons = Steer(frame, p, buttons);
         for (const TButtonName& b : ButtonNames)
             Input.SetKey(readers[p]->Config[b.Key], (buttons >> b.Button) & 1);
     }
@@ -233,12 +239,19 @@ int32_t THarness::Run(const THarnessConfig& config, TSStageBase* stage, const TI
     StartGame(config);
     stage->Window = &Window;
     stage->Init(config.StageNo);
+    for (int32_t i = 0; i < 2; i++)
+        StartHp[i] = Players[i] ? Players[i]->Hp : 0;
     int32_t result = 0;
+    StoppedFrame = 0;
     for (int32_t frame = 1; frame <= config.Frames; frame++) {
         PressButtons(script, frame);
         // 60 frames a second on the fake clock: 17, 17, 16 ms.
         Clock.Advance(frame % 3 == 0 ? 16 : 17);
         result = stage->Run(&Window);
+        if (config.KeepAlive)
+            RestoreHitPoints();
+        if (StoppedFrame == 0 && Recorder->Stopped)
+            StoppedFrame = frame;
         if (each)
             each(frame, result, *stage);
         if (result == 2 || result == -1)
@@ -247,8 +260,46 @@ int32_t THarness::Run(const THarnessConfig& config, TSStageBase* stage, const TI
     return result;
 }
 
+void THarness::RestoreHitPoints()
+{
+    for (int32_t i = 0; i < 2; i++)
+        if (Players[i] && Players[i]->Hp < StartHp[i])
+            Players[i]->Hp = StartHp[i];
+}
+
 bool THarness::WriteShownFrame(const std::string& path)
 {
     const TShownPicture& shown = Window.Display.LastShown();
     return WritePng(path, shown.Width, shown.Height, shown.Pixels);
+}
+
+void TContactSheet::Add(const TShownPicture& frame)
+{
+    std::vector<uint32_t> tile(size_t(TileWidth) * TileHeight, 0);
+    if (frame.Width >= 2 * TileWidth && frame.Height >= 2 * TileHeight) {
+        // Every other pixel of every other row: enough to see what is drawn where.
+        for (int32_t y = 0; y < TileHeight; y++)
+            for (int32_t x = 0; x < TileWidth; x++)
+                tile[size_t(y) * TileWidth + size_t(x)] = frame.At(2 * x, 2 * y);
+    }
+    Tiles.push_back(std::move(tile));
+}
+
+bool TContactSheet::Write(const std::string& path) const
+{
+    if (Tiles.empty())
+        return false;
+    const int32_t rows = int32_t((Tiles.size() + Columns - 1) / Columns);
+    const int32_t width = Columns * (TileWidth + 2);
+    const int32_t height = rows * (TileHeight + 2);
+    // A grey gap between the tiles, so that a black frame shows as one.
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x808080);
+    for (size_t i = 0; i < Tiles.size(); i++) {
+        const int32_t left = int32_t(i % Columns) * (TileWidth + 2);
+        const int32_t top = int32_t(i / Columns) * (TileHeight + 2);
+        for (int32_t y = 0; y < TileHeight; y++)
+            for (int32_t x = 0; x < TileWidth; x++)
+                pixels[size_t(top + y) * size_t(width) + size_t(left + x)] = Tiles[i][size_t(y) * TileWidth + size_t(x)];
+    }
+    return WritePng(path, width, height, pixels);
 }

@@ -48,6 +48,27 @@ struct THarnessConfig {
     int32_t BG = 2;
     bool Playback = false;       // play back what the recorder holds instead of recording
     bool RealCharacters = false; // the characters themselves (MakeCharacter) instead of test players
+    // Between frames the players get their hit points back, so that a scripted player lives to see
+    // the stage's end. Nothing else changes: a game recorded with it plays back only with it.
+    bool KeepAlive = false;
+};
+
+// One picture of many frames of a run, each at half size in rows of six, for a look at a whole
+// game at once.
+class TContactSheet {
+public:
+    void Add(const TShownPicture& frame);
+    // Answers false when nothing was added or the file cannot be written.
+    bool Write(const std::string& path) const;
+    size_t Count() const { return Tiles.size(); }
+    void Clear() { Tiles.clear(); }
+
+    static constexpr int32_t Columns = 6;
+    static constexpr int32_t TileWidth = 256;
+    static constexpr int32_t TileHeight = 192;
+
+private:
+    std::vector<std::vector<uint32_t>> Tiles;
 };
 
 class THarness {
@@ -68,6 +89,9 @@ public:
     bool WriteShownFrame(const std::string& path);
 
     std::string Folder;
+    // The frame the recorder stopped at (a beaten boss, the game over) in the last run; 0 while it
+    // kept recording to the end.
+    int32_t StoppedFrame = 0;
     TFakeClock Clock;
     TFakeInput Input;
     THeadlessWindow Window;
@@ -79,9 +103,15 @@ public:
     std::unique_ptr<TTestPlayer> Player[2];
     // The players of a run with RealCharacters.
     std::unique_ptr<TPlayerBase> Character[2];
+    // When set, what the players hold on a frame: the script's buttons for player p given, the
+    // answer is held instead (a scripted player that looks where the boss is).
+    std::function<uint32_t(int32_t frame, int32_t player, uint32_t buttons)> Steer;
 
 private:
     std::string SavedFolder;
     void StartGame(const THarnessConfig& config);
     void PressButtons(const TInputScript& script, int32_t frame);
+    void RestoreHitPoints();
+    // What the players had when the stage began, for KeepAlive.
+    int32_t StartHp[2] = {0, 0};
 };

@@ -1,6 +1,7 @@
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
+#include "shell/Globals.h"
 #include "support/Testplayer.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
@@ -91,6 +92,47 @@ TEST(HarnessTest, RecordedRunPlaysBackWithTheSameHashOnEveryFrame)
     for (size_t i = 0; i < recordedPart; i++)
         ASSERT_EQ(played[i], recorded[i]) << "frame " << i + 1;
     EXPECT_EQ(played.back().Result, 2);
+}
+
+// Player 1 is hit on frames 100, 200 and 300 (from the play state, as a bullet would); with the
+// aid each hit is healed before the next frame, and a playback with it repeats the recording.
+TEST(HarnessTest, KeepAliveHealsBetweenFramesAndPlaysBackAsRecorded)
+{
+    TInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(Script, error)) << error;
+    auto run = [&](THarness& harness, THarnessConfig config, std::vector<int32_t>& hp) {
+        std::vector<uint64_t> hashes;
+        TTestStage stage;
+        harness.Run(config, &stage, script, [&](int32_t frame, int32_t, TSStageBase& s) {
+            hp.push_back(Players[0]->Hp);
+            hashes.push_back(WorldStateHash(&s));
+            if (frame % 100 == 0 && frame <= 300) {
+                Players[0]->State = 0;
+                Players[0]->Damage(0);
+            }
+        });
+        return hashes;
+    };
+    THarness harness("Test", TTestStage::Timetable);
+    THarnessConfig config;
+    config.Frames = 400;
+    std::vector<int32_t> plain, kept, replayed;
+    run(harness, config, plain);
+    config.KeepAlive = true;
+    const std::vector<uint64_t> recorded = run(harness, config, kept);
+    ASSERT_EQ(plain.size(), 400u);
+    ASSERT_EQ(kept.size(), 400u);
+    const int32_t start = plain[0];
+    EXPECT_EQ(plain[100], start - 1);
+    EXPECT_EQ(plain[399], start - 3);
+    for (int32_t hp : kept)
+        EXPECT_EQ(hp, start);
+
+    config.Playback = true;
+    const std::vector<uint64_t> played = run(harness, config, replayed);
+    EXPECT_EQ(played, recorded);
+    EXPECT_EQ(replayed, kept);
 }
 
 TEST(HarnessTest, SameSeedAndScriptGiveTheSameHashes)

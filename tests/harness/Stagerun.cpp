@@ -1,14 +1,18 @@
 // stagerun: runs the test stage, or with --real the game's own stage of --stage with the real
 // characters, headless and prints, per frame asked for, the frame, the stage's result and the
-// state hash; writes chosen frames as PNG files. For developers comparing runs.
+// state hash; writes chosen frames as PNG files, or a contact sheet of a frame every few seconds.
+// Ends each run with its players' scores. For developers comparing runs.
 //
 //   stagerun [--frames N] [--seed S] [--difficulty D] [--players P] [--characters A,B] [--stage S]
-//            [--bg B] [--script FILE] [--every K] [--png FRAME:PATH]... [--playback]
-//            [--data GAMEFOLDER [--real]]
+//            [--bg B] [--script FILE | --weave] [--every K] [--png FRAME:PATH]... [--sheet SECONDS:PATH]
+//            [--keep-alive] [--playback] [--data GAMEFOLDER [--real]]
+#include "harness/Gamescript.h"
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
 
 #include "app/Unit1.h"
+#include "shell/Globals.h"
+#include "world/Playerbase.h"
 #include "world/Statehash.h"
 #include "world/Tsstagebase.h"
 
@@ -21,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +33,9 @@ int Usage(const char* message)
 {
     std::fprintf(stderr, "stagerun: %s\n", message);
     std::fprintf(stderr, "usage: stagerun [--frames N] [--seed S] [--difficulty D] [--players P] "
-                         "[--characters A,B] [--stage S] [--bg B] [--script FILE] [--every K] "
-                         "[--png FRAME:PATH]... [--playback] [--data GAMEFOLDER [--real]]\n");
+                         "[--characters A,B] [--stage S] [--bg B] [--script FILE | --weave] [--every K] "
+                         "[--png FRAME:PATH]... [--sheet SECONDS:PATH] [--keep-alive] [--playback] "
+                         "[--data GAMEFOLDER [--real]]\n");
     return 2;
 }
 
@@ -63,7 +69,10 @@ int main(int argc, char** argv)
     int32_t every = 1;
     bool playback = false;
     bool real = false;
+    bool weave = false;
     std::map<int32_t, std::string> pngs;
+    int32_t sheetPeriod = 0;
+    std::string sheetPath;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -72,6 +81,10 @@ int main(int argc, char** argv)
             playback = true;
         } else if (arg == "--real") {
             real = true;
+        } else if (arg == "--weave") {
+            weave = true;
+        } else if (arg == "--keep-alive") {
+            config.KeepAlive = true;
         } else if (!hasValue) {
             return Usage(("missing value after " + arg).c_str());
         } else if (arg == "--frames" && Number(argv[++i], 1, 1000000, v)) {
@@ -111,6 +124,12 @@ int main(int argc, char** argv)
             if (colon == std::string::npos || !Number(request.substr(0, colon).c_str(), 1, 1000000, v))
                 return Usage("--png wants FRAME:PATH");
             pngs[v] = request.substr(colon + 1);
+        } else if (arg == "--sheet") {
+            const std::string request = argv[++i];
+            const size_t colon = request.find(':');
+            if (colon == std::string::npos || !Number(request.substr(0, colon).c_str(), 1, 100000, sheetPeriod))
+                return Usage("--sheet wants SECONDS:PATH");
+            sheetPath = request.substr(colon + 1);
         } else if (arg == "--data") {
             dataFolder = argv[++i];
         } else {
@@ -118,6 +137,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // The recorded games' scripted player.
+    if (weave)
+        scriptText = WeaveScript(config.Frames, config.Characters);
     TInputScript script;
     std::string error;
     if (!script.Parse(scriptText, error))
@@ -140,6 +162,8 @@ int main(int argc, char** argv)
         std::unique_ptr<TSStageBase> probe(MakeRealStage(config.StageNo));
         if (!probe)
             return Usage("no stage of that number");
+        // Stages 5 and 6 share a class whose key follows the number Init would set.
+        probe->StageNo = config.StageNo;
         probe->GetStageKey(key);
         std::ifstream in(dataFolder + "/data/enc_" + key + ".txt");
         if (!in)
@@ -156,15 +180,28 @@ int main(int argc, char** argv)
             std::filesystem::create_directory_symlink(dataFolder + "/data/" + language,
                 harness.Folder + "/data/" + language, ignored);
     }
+    auto inCaller = [&](const std::string& path) { return path[0] == '/' ? path : caller + "/" + path; };
+    // The recorded run's hashes, which its playback is compared against.
+    std::vector<uint64_t> recordedHashes;
+    std::vector<uint64_t>* hashes = &recordedHashes;
+    TContactSheet sheet;
     auto report = [&](int32_t frame, int32_t result, TSStageBase& stage) {
+        const uint64_t hash = WorldStateHash(&stage);
+        hashes->push_back(hash);
         if (frame % every == 0 || result == 2 || result == -1)
-            std::printf("%d %d %016" PRIx64 "\n", frame, result, WorldStateHash(&stage));
+            std::printf("%d %d %016" PRIx64 "\n", frame, result, hash);
         const auto png = pngs.find(frame);
-        if (png != pngs.end()) {
-            const std::string path = png->second[0] == '/' ? png->second : caller + "/" + png->second;
-            if (!harness.WriteShownFrame(path))
-                std::fprintf(stderr, "stagerun: cannot write %s\n", path.c_str());
-        }
+        if (png != pngs.end() && !harness.WriteShownFrame(inCaller(png->second)))
+            std::fprintf(stderr, "stagerun: cannot write %s\n", inCaller(png->second).c_str());
+        if (sheetPeriod > 0 && frame % (60 * sheetPeriod) == 0)
+            sheet.Add(harness.Window.Display.LastShown());
+    };
+    auto printScores = [&]() {
+        std::printf("score");
+        for (TPlayerBase* p : Players)
+            if (p)
+                std::printf(" %d", p->Score);
+        std::printf("\n");
     };
     auto makeStage = [&]() -> std::unique_ptr<TSStageBase> {
         if (real)
@@ -172,12 +209,38 @@ int main(int argc, char** argv)
         return std::unique_ptr<TSStageBase>(new TTestStage);
     };
     std::unique_ptr<TSStageBase> recorded = makeStage();
+    if (weave)
+        harness.Steer = [&](int32_t, int32_t p, uint32_t buttons) { return SteerAtBoss(*recorded, p, buttons); };
     harness.Run(config, recorded.get(), script, report);
+    harness.Steer = nullptr;
+    // The recording ends where the recorder stopped, within that frame; the live game went on
+    // taking buttons after it.
+    const int32_t recordedFrames = harness.StoppedFrame > 0 ? harness.StoppedFrame - 1 : int32_t(recordedHashes.size());
+    if (harness.StoppedFrame > 0)
+        std::printf("recording stopped at frame %d\n", harness.StoppedFrame);
+    printScores();
+    std::vector<uint64_t> playedHashes;
     if (playback) {
         std::printf("playback\n");
         config.Playback = true;
+        // The sheet shows the playback, which is what a viewer of the replay sees.
+        sheet.Clear();
+        hashes = &playedHashes;
         std::unique_ptr<TSStageBase> played = makeStage();
-        harness.Run(config, played.get(), TInputScript(), report);
+        TInputScript viewer;
+        viewer.Parse(ViewerScript(config.Frames), error);
+        harness.Run(config, played.get(), viewer, report);
+        int32_t differs = 0;
+        for (int32_t f = 1; f <= recordedFrames && differs == 0; f++)
+            if (size_t(f) > playedHashes.size() || playedHashes[size_t(f) - 1] != recordedHashes[size_t(f) - 1])
+                differs = f;
+        if (differs > 0)
+            std::printf("playback differs from frame %d\n", differs);
+        else
+            std::printf("playback repeats the recording's %d frames\n", recordedFrames);
+        printScores();
     }
+    if (sheetPeriod > 0 && !sheet.Write(inCaller(sheetPath)))
+        std::fprintf(stderr, "stagerun: cannot write %s\n", inCaller(sheetPath).c_str());
     return 0;
 }

@@ -1,22 +1,21 @@
-// The recorded games of the stages (tests/replays/) played back headless with drawing skipped: the
-// state hash every 60 frames and the final score must equal the stored lists. A change that moves
-// them is a gameplay change; record them again on purpose with
-//   LMV_REPLAY_RECORD=1 [LMV_REPLAY_STAGE=key] [LMV_FRAMES_DIR=folder] lmv_tests --gtest_filter='*Stagereplay*'
-// which plays the scripted game of each stage, checks that its playback repeats it, and writes
-// stage<N>_<key>.lvr (the replay file) and stage<N>_<key>_hashes.txt next to this file. A stage
-// whose timetable is too long for a short game keeps a shorter one in stage<N>_<key>_enc.txt.
+// The recorded games (tests/replays/games.txt) played back headless with drawing skipped, each
+// from its stage's first frame to its end: the state hash every 60 frames, the frame the stage
+// ends on and the final score must equal the stored lists. A change that moves them is a gameplay
+// change; record them again on purpose with
+//   LMV_REPLAY_RECORD=1 [LMV_REPLAY_GAME=name] lmv_tests --gtest_filter='*Stagereplay*'
+// which plays the scripted game, checks that its playback repeats it as far as the recording
+// goes, and writes <name>.lvr (the replay file) and <name>_hashes.txt next to this file.
+#include "harness/Gamescript.h"
 #include "harness/Harness.h"
 
+#include "app/Unit1.h"
 #include "shell/Globals.h"
-#include "stages/floor/Tsstage2.h"
-#include "stages/nightflight/Tsstagevarkon.h"
-#include "stages/sky/Tsstage1.h"
-#include "stages/sunset/Tsstageyuyake.h"
-#include "stages/tunnel/Tsstage3.h"
+#include "world/Enemyboss.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Replay.h"
 #include "world/Statehash.h"
+#include "world/Tsstagebase.h"
 
 #include <gtest/gtest.h>
 
@@ -25,41 +24,43 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// One line per stage: its number, key, the frames of its scripted game, the difficulty, the
-// players and their characters, and its class.
-struct TRecordedStage {
-    int32_t StageNo;
-    const char* Key;
-    int32_t Frames;
-    int32_t Difficulty;
-    int32_t Players;
-    int32_t Characters[2];
-    TScene* (*Make)();
-};
-const TRecordedStage RecordedStages[] = {
-    {1, "Yuyake", 3000, 0, 1, {3, 0}, [] { return MakeStageYuyake(); }},
-    {2, "Jyouku", 3000, 1, 2, {0, 2}, [] { return MakeStage1(); }},
-    {3, "Varkon", 3000, 1, 1, {4, 0}, [] { return MakeStageVarkon(); }},
-    {4, "Sylvarn", 3000, 0, 2, {1, 5}, [] { return MakeStage2(); }},
-    {5, "InNovaTerm", 3000, 0, 1, {6, 0}, [] { return MakeStage3(); }},
-    {6, "Last", 3000, 2, 2, {2, 0}, [] { return MakeStage3(); }},
+// One line of games.txt.
+struct TRecordedGame {
+    std::string Name;
+    int32_t StageNo = 0;
+    int32_t Difficulty = 0;
+    int32_t Players = 1;
+    int32_t Characters[2] = {0, 0};
+    uint32_t Seed = 0;
 };
 
+// Every stage ends well before this, boss fight and result panel included.
+const int32_t MaxFrames = 40000;
 const int32_t HashPeriod = 60;
-// Often enough that a look at the frames of a new recording finds its dialogue.
-const int32_t FramePeriod = 100;
 const std::string GameDir = LMV_GAME_DIR;
 const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
 
-std::string BaseName(const TRecordedStage& s)
+// The stage's key, as its class answers it once it knows its number.
+std::string StageKey(int32_t stageNo)
 {
-    return "stage" + std::to_string(s.StageNo) + "_" + s.Key;
+    TScene* scene = stageNo >= 1 && stageNo <= 6 && StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr;
+    std::unique_ptr<TSStageBase> stage(dynamic_cast<TSStageBase*>(scene));
+    if (!stage) {
+        delete scene;
+        return "";
+    }
+    stage->StageNo = stageNo;
+    std::string key;
+    stage->GetStageKey(key);
+    return key;
 }
 
 bool ReadFile(const std::string& path, std::string& bytes)
@@ -73,6 +74,32 @@ bool ReadFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+// games.txt; a line that cannot be read leaves the list empty, which a test reports.
+std::vector<TRecordedGame> ReadGames()
+{
+    std::string text;
+    std::vector<TRecordedGame> games;
+    if (!ReadFile(ReplayDir + "games.txt", text))
+        return games;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        TRecordedGame g;
+        std::string characters;
+        char comma = 0;
+        if (!(words >> g.Name >> g.StageNo >> g.Difficulty >> g.Players >> characters >> g.Seed))
+            return {};
+        std::istringstream pair(characters);
+        if (!(pair >> g.Characters[0] >> comma >> g.Characters[1]) || comma != ',')
+            return {};
+        games.push_back(g);
+    }
+    return games;
+}
+
 // The hashes of the frames 60, 120, ... and the players' scores after the last frame.
 struct THashList {
     int32_t Frames = 0;
@@ -84,10 +111,10 @@ struct THashList {
     }
 };
 
-std::string WriteList(const THashList& list, const TRecordedStage& s)
+std::string WriteList(const THashList& list, const TRecordedGame& g)
 {
-    std::string text = "# stage " + std::to_string(s.StageNo) + " (" + s.Key +
-                       "): the state hash every 60 frames of its recorded game, then the final scores\n";
+    std::string text = "# " + g.Name + ": the state hash every 60 frames of its recorded game, the frame its "
+                       "stage ends on, then the final scores\n";
     text += "frames " + std::to_string(list.Frames) + "\n";
     for (size_t i = 0; i < list.Hashes.size(); i++) {
         char line[48];
@@ -147,37 +174,16 @@ bool ParseList(const std::string& text, THashList& list, std::string& error)
     return true;
 }
 
-// The players weave up and down in the left half of the frame, firing. Player 1 presses Shot
-// afresh every 40 frames and player 2 halfway between: each press takes the dialogue on a line,
-// and two presses closer together than its skip time would end it.
-std::string GameScript(int32_t frames)
+// A harness over the data tree: the stage's own timetable and its dialogue in every language.
+std::unique_ptr<THarness> StageHarness(const TRecordedGame& g, std::string& error)
 {
-    std::string script = "1-40 right\n1-40 p2 right\n";
-    auto span = [](int32_t from, int32_t to, const char* what) {
-        return std::to_string(from) + "-" + std::to_string(to) + " " + what + "\n";
-    };
-    for (int32_t c = 60; c <= frames; c += 120) {
-        script += span(c, c + 29, "up") + span(c + 60, c + 89, "down");
-        script += span(c + 20, c + 49, "p2 up") + span(c + 80, c + 109, "p2 down");
-    }
-    for (int32_t f = 1; f <= frames; f += 40)
-        script += span(f, f + 38, "shot") + span(f + 20, f + 58, "p2 shot");
-    for (int32_t f = 1000; f <= frames; f += 1200)
-        script += span(f, f + 80, "charge");
-    return script;
-}
-
-// A harness over the data tree: the stage's timetable, or the shorter one of its recorded game
-// (stage<N>_<key>_enc.txt here) when it has one, and its dialogue in every language.
-std::unique_ptr<THarness> StageHarness(const TRecordedStage& s, std::string& error)
-{
+    const std::string key = StageKey(g.StageNo);
     std::string timetable;
-    if (!ReadFile(ReplayDir + BaseName(s) + "_enc.txt", timetable) &&
-        !ReadFile(GameDir + "/data/enc_" + s.Key + ".txt", timetable)) {
-        error = std::string("no timetable for ") + s.Key + " in the data tree";
+    if (key.empty() || !ReadFile(GameDir + "/data/enc_" + key + ".txt", timetable)) {
+        error = "no timetable for stage " + std::to_string(g.StageNo) + " in the data tree";
         return nullptr;
     }
-    std::unique_ptr<THarness> harness(new THarness(s.Key, timetable, GameDir));
+    std::unique_ptr<THarness> harness(new THarness(key, timetable, GameDir));
     std::error_code ignored;
     for (const char* language : {"Japanese", "German", "Chinese"})
         std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
@@ -185,139 +191,197 @@ std::unique_ptr<THarness> StageHarness(const TRecordedStage& s, std::string& err
     return harness;
 }
 
-THarnessConfig StageConfig(const TRecordedStage& s, int32_t frames, bool playback)
+THarnessConfig GameConfig(const TRecordedGame& g, bool playback)
 {
     THarnessConfig config;
-    config.StageNo = s.StageNo;
-    config.Frames = frames;
-    config.Difficulty = s.Difficulty;
-    config.Players = s.Players;
-    config.Characters[0] = s.Characters[0];
-    config.Characters[1] = s.Characters[1];
+    config.ClockStart = g.Seed;
+    config.StageNo = g.StageNo;
+    config.Frames = MaxFrames;
+    config.Difficulty = g.Difficulty;
+    config.Players = g.Players;
+    config.Characters[0] = g.Characters[0];
+    config.Characters[1] = g.Characters[1];
     config.Playback = playback;
     config.RealCharacters = true;
+    config.KeepAlive = true;
     return config;
 }
 
-// Plays the recording the harness holds, drawing nothing.
-THashList PlayBack(THarness& harness, const TRecordedStage& s, int32_t frames)
+std::unique_ptr<TSStageBase> MakeStage(const TRecordedGame& g)
+{
+    TScene* scene = StageMakers[g.StageNo]();
+    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene);
+    if (!stage)
+        delete scene;
+    return std::unique_ptr<TSStageBase>(stage);
+}
+
+// Plays the recording the harness holds to the stage's end, drawing nothing, with a viewer at
+// Shot for the result panel; every frame's hash goes to each when given.
+THashList PlayBack(THarness& harness, const TRecordedGame& g, std::vector<uint64_t>* each = nullptr)
 {
     THashList list;
-    list.Frames = frames;
-    std::unique_ptr<TScene> scene(s.Make());
-    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene.get());
-    if (!stage)
+    std::unique_ptr<TSStageBase> stage = MakeStage(g);
+    TInputScript viewer;
+    std::string error;
+    if (!stage || !viewer.Parse(ViewerScript(MaxFrames), error))
         return list;
     harness.World->FrameSkip = 2;
-    harness.Run(StageConfig(s, frames, true), stage, TInputScript(), [&](int32_t frame, int32_t, TSStageBase& st) {
-        harness.World->FrameSkip = 2;
-        if (frame % HashPeriod == 0)
-            list.Hashes.push_back(WorldStateHash(&st));
-    });
+    int32_t last = 0;
+    const int32_t result = harness.Run(GameConfig(g, true), stage.get(), viewer,
+        [&](int32_t frame, int32_t, TSStageBase& st) {
+            harness.World->FrameSkip = 2;
+            const uint64_t hash = WorldStateHash(&st);
+            if (each)
+                each->push_back(hash);
+            if (frame % HashPeriod == 0)
+                list.Hashes.push_back(hash);
+            last = frame;
+        });
+    // A stage that never answered its end leaves the list unreadable, frames 0.
+    list.Frames = result == 2 ? last : 0;
     for (TPlayerBase* p : Players)
         if (p)
             list.Scores.push_back(p->Score);
     return list;
 }
 
-// Plays the scripted game and keeps what happened until its recording stopped (a beaten boss
-// or the game over), on whole periods of 60 frames.
-THashList Record(THarness& harness, const TRecordedStage& s, std::string& replay)
+// Plays the scripted game and answers its replay file, with every frame's hash until the
+// recorder stopped (frames after it are the live game's own) and whether the boss was beaten
+// then rather than the game lost.
+struct TRecording {
+    std::string Replay;
+    std::vector<uint64_t> Hashes;
+    bool BossBeaten = false;
+};
+TRecording Record(THarness& harness, const TRecordedGame& g)
 {
-    THashList list;
+    TRecording r;
     TInputScript script;
     std::string error;
-    if (!script.Parse(GameScript(s.Frames), error))
-        return list;
-    const char* frames = std::getenv("LMV_FRAMES_DIR");
-    std::unique_ptr<TScene> scene(s.Make());
-    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene.get());
-    if (!stage)
-        return list;
-    std::vector<int64_t> scores;
-    int32_t live = 0;
-    harness.Run(StageConfig(s, s.Frames, false), stage, script, [&](int32_t frame, int32_t, TSStageBase& st) {
-        if (harness.Recorder->Stopped)
+    std::unique_ptr<TSStageBase> stage = MakeStage(g);
+    if (!stage || !script.Parse(WeaveScript(MaxFrames, g.Characters), error))
+        return r;
+    harness.World->FrameSkip = 2;
+    harness.Steer = [&](int32_t, int32_t p, uint32_t buttons) { return SteerAtBoss(*stage, p, buttons); };
+    bool stopped = false;
+    harness.Run(GameConfig(g, false), stage.get(), script, [&](int32_t, int32_t, TSStageBase& st) {
+        harness.World->FrameSkip = 2;
+        if (stopped)
             return;
-        if (frames && frame % FramePeriod == 0)
-            harness.WriteShownFrame(std::string(frames) + "/" + BaseName(s) + "_" + std::to_string(frame) + ".png");
-        if (frame % HashPeriod == 0) {
-            list.Hashes.push_back(WorldStateHash(&st));
-            live = frame;
-            scores.clear();
-            for (TPlayerBase* p : Players)
-                if (p)
-                    scores.push_back(p->Score);
+        if (harness.Recorder->Stopped) {
+            stopped = true;
+            const TSpriteData* body = st.Boss && st.Boss->BodySprite > 0 && st.Boss->BodySprite < SentinelIndex
+                                          ? &GameObj->Sprites[st.Boss->BodySprite]
+                                          : nullptr;
+            r.BossBeaten = body && body->Hp <= 0;
+            return;
         }
+        r.Hashes.push_back(WorldStateHash(&st));
     });
-    list.Frames = live;
-    list.Scores = scores;
-    harness.Recorder->BuildFile(uint8_t(s.StageNo - 1), uint8_t(s.StageNo - 1), replay);
-    return list;
+    harness.Steer = nullptr;
+    harness.Recorder->BuildFile(uint8_t(g.StageNo - 1), uint8_t(g.StageNo - 1), r.Replay);
+    return r;
 }
 
-class StagereplayTest : public testing::TestWithParam<TRecordedStage> {};
+class StagereplayTest : public testing::TestWithParam<TRecordedGame> {};
 
 TEST_P(StagereplayTest, PlaybackRepeatsTheStoredHashesAndScore)
 {
-    const TRecordedStage& s = GetParam();
-    const std::string base = ReplayDir + BaseName(s);
+    const TRecordedGame& g = GetParam();
+    const std::string base = ReplayDir + g.Name;
     const char* record = std::getenv("LMV_REPLAY_RECORD");
-    const char* only = std::getenv("LMV_REPLAY_STAGE");
+    const char* only = std::getenv("LMV_REPLAY_GAME");
     std::string error;
-    if (record && std::string(record) == "1" && (!only || std::string(only) == s.Key)) {
-        std::string replay;
-        THashList recorded;
+    if (record && std::string(record) == "1" && (!only || std::string(only) == g.Name)) {
+        TRecording recorded;
         {
-            std::unique_ptr<THarness> harness = StageHarness(s, error);
+            std::unique_ptr<THarness> harness = StageHarness(g, error);
             ASSERT_TRUE(harness) << error;
-            recorded = Record(*harness, s, replay);
+            recorded = Record(*harness, g);
         }
-        ASSERT_GE(recorded.Frames, HashPeriod) << "the scripted game stopped at once";
-        ASSERT_FALSE(replay.empty());
+        ASSERT_TRUE(recorded.BossBeaten) << "the scripted game did not beat the boss";
+        ASSERT_FALSE(recorded.Replay.empty());
         THashList played;
+        std::vector<uint64_t> each;
         {
-            std::unique_ptr<THarness> harness = StageHarness(s, error);
+            std::unique_ptr<THarness> harness = StageHarness(g, error);
             ASSERT_TRUE(harness) << error;
-            ASSERT_TRUE(harness->Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()),
-                replay.size()));
-            played = PlayBack(*harness, s, recorded.Frames);
+            ASSERT_TRUE(harness->Recorder->LoadFromMemory(
+                reinterpret_cast<const uint8_t*>(recorded.Replay.data()), recorded.Replay.size()));
+            played = PlayBack(*harness, g, &each);
         }
-        ASSERT_TRUE(played == recorded) << "the playback of the new recording does not repeat it";
-        std::ofstream(base + ".lvr", std::ios::binary) << replay;
-        std::ofstream(base + "_hashes.txt", std::ios::binary) << WriteList(recorded, s);
+        ASSERT_GT(played.Frames, 0) << "the playback never reached the stage's end";
+        ASSERT_GE(each.size(), recorded.Hashes.size());
+        for (size_t i = 0; i < recorded.Hashes.size(); i++)
+            ASSERT_EQ(each[i], recorded.Hashes[i]) << "the playback departs from the recording at frame " << i + 1;
+        std::ofstream(base + ".lvr", std::ios::binary) << recorded.Replay;
+        std::ofstream(base + "_hashes.txt", std::ios::binary) << WriteList(played, g);
     }
 
     std::string replay, text;
     ASSERT_TRUE(ReadFile(base + ".lvr", replay) && ReadFile(base + "_hashes.txt", text))
-        << "no recording of " << s.Key << ": record it with LMV_REPLAY_RECORD=1";
+        << "no recording of " << g.Name << ": record it with LMV_REPLAY_RECORD=1";
     THashList stored;
     ASSERT_TRUE(ParseList(text, stored, error)) << base << "_hashes.txt: " << error;
-    std::unique_ptr<THarness> harness = StageHarness(s, error);
+    std::unique_ptr<THarness> harness = StageHarness(g, error);
     ASSERT_TRUE(harness) << error;
     const char* refused = TReplay::FileError(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
     ASSERT_EQ(refused, nullptr) << refused;
     ASSERT_TRUE(harness->Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size()));
-    const THashList played = PlayBack(*harness, s, stored.Frames);
-    ASSERT_EQ(played.Hashes.size(), stored.Hashes.size()) << "the stage ended early";
-    for (size_t i = 0; i < stored.Hashes.size(); i++)
+    const THashList played = PlayBack(*harness, g);
+    for (size_t i = 0; i < stored.Hashes.size() && i < played.Hashes.size(); i++)
         ASSERT_EQ(played.Hashes[i], stored.Hashes[i]) << "first difference at frame " << (i + 1) * HashPeriod;
+    EXPECT_EQ(played.Frames, stored.Frames) << "the stage ends on another frame";
     EXPECT_EQ(played.Scores, stored.Scores);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, StagereplayTest, testing::ValuesIn(RecordedStages),
-    [](const testing::TestParamInfo<TRecordedStage>& info) { return std::string(info.param.Key); });
+INSTANTIATE_TEST_SUITE_P(Games, StagereplayTest, testing::ValuesIn(ReadGames()),
+    [](const testing::TestParamInfo<TRecordedGame>& info) { return info.param.Name; });
+
+// What the recorded games must cover between them: every stage on each difficulty the game plays
+// it on (a game on Easy ends after stage 5), stage 1 with two players, both fight scripts of the
+// Expert clock (character 3 as player 1 selects the second) and every heroine.
+TEST(StagereplayListTest, TheGamesCoverEveryStageDifficultyAndHeroine)
+{
+    const std::vector<TRecordedGame> games = ReadGames();
+    ASSERT_FALSE(games.empty()) << "games.txt is missing or has a line that cannot be read";
+    std::set<std::pair<int32_t, int32_t>> stageDifficulty;
+    std::set<int32_t> heroines;
+    std::set<std::string> names;
+    bool twoPlayerStage1 = false, clockMain = false, clockSecond = false;
+    for (const TRecordedGame& g : games) {
+        EXPECT_TRUE(names.insert(g.Name).second) << g.Name << " twice";
+        EXPECT_TRUE(g.StageNo >= 1 && g.StageNo <= 6 && g.Difficulty >= 0 && g.Difficulty <= 2) << g.Name;
+        stageDifficulty.insert({g.StageNo, g.Difficulty});
+        for (int32_t i = 0; i < g.Players; i++)
+            heroines.insert(g.Characters[i]);
+        twoPlayerStage1 = twoPlayerStage1 || (g.StageNo == 1 && g.Players == 2);
+        if (g.StageNo == 6 && g.Difficulty == 2) {
+            clockSecond = clockSecond || g.Characters[0] == 3;
+            clockMain = clockMain || g.Characters[0] != 3;
+        }
+    }
+    for (int32_t stage = 1; stage <= 6; stage++)
+        for (int32_t d = stage == 6 ? 1 : 0; d <= 2; d++)
+            EXPECT_TRUE(stageDifficulty.count({stage, d})) << "no game of stage " << stage << " on difficulty " << d;
+    EXPECT_EQ(heroines.size(), 7u);
+    EXPECT_TRUE(twoPlayerStage1);
+    EXPECT_TRUE(clockMain && clockSecond);
+    EXPECT_GE(games.size(), 20u);
+}
 
 TEST(StagereplayListTest, ListsAreReadBackAsWrittenAndBadOnesAreRefused)
 {
-    const TRecordedStage& s = RecordedStages[0];
+    TRecordedGame g;
+    g.Name = "stage1_test";
     THashList list;
     list.Frames = 120;
     list.Hashes = {0x0123456789abcdefull, 0xfedcba9876543210ull};
     list.Scores = {12345};
     THashList read;
     std::string error;
-    ASSERT_TRUE(ParseList(WriteList(list, s), read, error)) << error;
+    ASSERT_TRUE(ParseList(WriteList(list, g), read, error)) << error;
     EXPECT_TRUE(read == list);
 
     const char* const bad[] = {
