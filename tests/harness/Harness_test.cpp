@@ -104,7 +104,7 @@ TEST(HarnessTest, KeepAliveHealsBetweenFramesAndPlaysBackAsRecorded)
     auto run = [&](THarness& harness, THarnessConfig config, std::vector<int32_t>& hp) {
         std::vector<uint64_t> hashes;
         TTestStage stage;
-        harness.Run(config, &stage, script, [&](int32_t frame, int32_t, TSStageBase& s) {
+        harness.Run(config, &stage, config.Playback ? TInputScript() : script, [&](int32_t frame, int32_t, TSStageBase& s) {
             hp.push_back(Players[0]->Hp);
             hashes.push_back(WorldStateHash(&s));
             if (frame % 100 == 0 && frame <= 300) {
@@ -131,8 +131,11 @@ TEST(HarnessTest, KeepAliveHealsBetweenFramesAndPlaysBackAsRecorded)
 
     config.Playback = true;
     const std::vector<uint64_t> played = run(harness, config, replayed);
-    EXPECT_EQ(played, recorded);
-    EXPECT_EQ(replayed, kept);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t i = 0; i < played.size(); i++) {
+        ASSERT_EQ(replayed[i], kept[i]) << "frame " << i + 1;
+        ASSERT_EQ(played[i], recorded[i]) << "frame " << i + 1;
+    }
 }
 
 TEST(HarnessTest, SameSeedAndScriptGiveTheSameHashes)

@@ -4,8 +4,8 @@
 // Ends each run with its players' scores. For developers comparing runs.
 //
 //   stagerun [--frames N] [--seed S] [--difficulty D] [--players P] [--characters A,B] [--stage S]
-//            [--bg B] [--script FILE | --weave] [--every K] [--png FRAME:PATH]... [--sheet SECONDS:PATH]
-//            [--keep-alive] [--playback] [--data GAMEFOLDER [--real]]
+//            [--bg B] [--script FILE | --weave] [--every K] [--png FRAME:PATH]... [--sheet SECONDS:PATH
+//            [--sheet-from FRAME]] [--keep-alive] [--playback] [--data GAMEFOLDER [--real]]
 #include "harness/Gamescript.h"
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
@@ -34,7 +34,7 @@ int Usage(const char* message)
     std::fprintf(stderr, "stagerun: %s\n", message);
     std::fprintf(stderr, "usage: stagerun [--frames N] [--seed S] [--difficulty D] [--players P] "
                          "[--characters A,B] [--stage S] [--bg B] [--script FILE | --weave] [--every K] "
-                         "[--png FRAME:PATH]... [--sheet SECONDS:PATH] [--keep-alive] [--playback] "
+                         "[--png FRAME:PATH]... [--sheet SECONDS:PATH [--sheet-from FRAME]] [--keep-alive] [--playback] "
                          "[--data GAMEFOLDER [--real]]\n");
     return 2;
 }
@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     bool weave = false;
     std::map<int32_t, std::string> pngs;
     int32_t sheetPeriod = 0;
+    int32_t sheetFrom = 0;
     std::string sheetPath;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
             if (colon == std::string::npos || !Number(request.substr(0, colon).c_str(), 1, 100000, sheetPeriod))
                 return Usage("--sheet wants SECONDS:PATH");
             sheetPath = request.substr(colon + 1);
+        } else if (arg == "--sheet-from" && Number(argv[++i], 0, 1000000, v)) {
+            sheetFrom = v;
         } else if (arg == "--data") {
             dataFolder = argv[++i];
         } else {
@@ -179,6 +182,11 @@ int main(int argc, char** argv)
         for (const char* language : {"Japanese", "German", "Chinese"})
             std::filesystem::create_directory_symlink(dataFolder + "/data/" + language,
                 harness.Folder + "/data/" + language, ignored);
+        // The stage's other timetables (stage 1 has one for two players) beside its own.
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder + "/data", ignored))
+            if (entry.path().filename().string().rfind("enc_", 0) == 0)
+                std::filesystem::create_symlink(entry.path(),
+                    harness.Folder + "/data/" + entry.path().filename().string(), ignored);
     }
     auto inCaller = [&](const std::string& path) { return path[0] == '/' ? path : caller + "/" + path; };
     // The recorded run's hashes, which its playback is compared against.
@@ -193,7 +201,7 @@ int main(int argc, char** argv)
         const auto png = pngs.find(frame);
         if (png != pngs.end() && !harness.WriteShownFrame(inCaller(png->second)))
             std::fprintf(stderr, "stagerun: cannot write %s\n", inCaller(png->second).c_str());
-        if (sheetPeriod > 0 && frame % (60 * sheetPeriod) == 0)
+        if (sheetPeriod > 0 && frame >= sheetFrom && (frame - sheetFrom) % (60 * sheetPeriod) == 0)
             sheet.Add(harness.Window.Display.LastShown());
     };
     auto printScores = [&]() {

@@ -9,6 +9,7 @@
 #include "harness/Harness.h"
 
 #include "app/Unit1.h"
+#include "shell/Ddrawobj.h"
 #include "shell/Globals.h"
 #include "world/Enemyboss.h"
 #include "world/Gameobj.h"
@@ -188,6 +189,11 @@ std::unique_ptr<THarness> StageHarness(const TRecordedGame& g, std::string& erro
     for (const char* language : {"Japanese", "German", "Chinese"})
         std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
             harness->Folder + "/data/" + language, ignored);
+    // The stage's other timetables (stage 1 has one for two players) beside its own.
+    for (const auto& entry : std::filesystem::directory_iterator(GameDir + "/data", ignored))
+        if (entry.path().filename().string().rfind("enc_", 0) == 0)
+            std::filesystem::create_symlink(entry.path(), harness->Folder + "/data/" + entry.path().filename().string(),
+                ignored);
     return harness;
 }
 
@@ -334,6 +340,8 @@ TEST_P(StagereplayTest, PlaybackRepeatsTheStoredHashesAndScore)
         ASSERT_EQ(played.Hashes[i], stored.Hashes[i]) << "first difference at frame " << (i + 1) * HashPeriod;
     EXPECT_EQ(played.Frames, stored.Frames) << "the stage ends on another frame";
     EXPECT_EQ(played.Scores, stored.Scores);
+    // Every picture the stage and its dialogue cast loaded found a display slot of its own.
+    EXPECT_LT(harness->Display->SlotCount, SlotCapacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, StagereplayTest, testing::ValuesIn(ReadGames()),
