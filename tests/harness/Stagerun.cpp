@@ -140,7 +140,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // The recorded games' scripted player.
+    // The recorded games' scripted player; it also plays a real stage given no script, which
+    // would otherwise run with nobody at the buttons.
+    weave = weave || (real && scriptText.empty());
     if (weave)
         scriptText = WeaveScript(config.Frames, config.Characters);
     TInputScript script;
