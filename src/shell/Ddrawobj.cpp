@@ -35,6 +35,8 @@ const int32_t WideFrameTop = 48;
 // The picture the font falls back to when its file cannot be read.
 const int32_t FallbackFontWidth = 192;
 const int32_t FallbackFontHeight = 128;
+// The side of the picture a bitmap gets when no slot is left, that of a picture that failed to load.
+const int32_t NoSlotSide = 8;
 
 const uint32_t GreenMask555 = 0x3E0;
 
@@ -247,6 +249,7 @@ void TDDrawObj::ReleaseBitmaps()
             slot = nullptr;
         }
     }
+    SurfaceWidth[NoSlotPicture] = SurfaceHeight[NoSlotPicture] = 0;
     SlotCount = 0;
 }
 
@@ -372,8 +375,18 @@ void TDDrawObj::WaitFrame(int32_t mode)
 
 int32_t TDDrawObj::AddBitmap(const TBitmap& bitmap)
 {
-    if (SlotCount >= SlotCapacity)
-        return 0;
+    if (SlotCount >= SlotCapacity) {
+        if (!Slots[NoSlotPicture]) {
+            TBitmap white;
+            white.SetSize(NoSlotSide, NoSlotSide, pf24bit);
+            for (int32_t y = 0; y < NoSlotSide; y++)
+                std::fill_n(white.ScanLine(y), NoSlotSide * 3, uint8_t(255));
+            SurfaceWidth[NoSlotPicture] = NoSlotSide;
+            SurfaceHeight[NoSlotPicture] = NoSlotSide;
+            CreateSurfaceFromBitmap(white, Slots[NoSlotPicture]);
+        }
+        return NoSlotPicture;
+    }
     int32_t slot = SlotCount;
     SurfaceWidth[slot] = bitmap.Width();
     SurfaceHeight[slot] = bitmap.Height();
@@ -524,7 +537,8 @@ TSurface* TDDrawObj::SurfaceOf(int32_t id) const
         return Back;
     if (id == PrimarySurfaceId)
         return Primary;
-    return IsSlot(id) ? Slots[id] : nullptr;
+    // The picture of the bitmaps that found no slot is shared: none of them may draw on it.
+    return IsSlot(id) && id != NoSlotPicture ? Slots[id] : nullptr;
 }
 
 bool TDDrawObj::GetDC(TDeviceContext*& dc, int32_t id)

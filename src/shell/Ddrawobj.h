@@ -49,6 +49,9 @@ struct TLineSegment {
 };
 
 constexpr int32_t SlotCapacity = 260;
+// What a bitmap gets once every slot is taken: an 8 x 8 white picture, as a picture that failed to
+// load, kept after the slots. Handing out slot 0 instead would draw another picture in its place.
+constexpr int32_t NoSlotPicture = SlotCapacity;
 // Surface ids besides the slots.
 constexpr int32_t BackSurfaceId = -1;
 constexpr int32_t PrimarySurfaceId = -2;
@@ -129,7 +132,7 @@ public:
     TSurface* Back;
     TSurface* Intermediate;
     TSurface* Font;
-    TSurface* Slots[SlotCapacity];
+    TSurface* Slots[SlotCapacity + 1];
     TClipper* PrimaryClipper;
     TClipper* BackClipper;
     TPalette* Palette;
@@ -142,8 +145,8 @@ public:
     int32_t FrameWidth;
     int32_t FrameHeight;
     int32_t BitsPerPixel;
-    int32_t SurfaceWidth[SlotCapacity];
-    int32_t SurfaceHeight[SlotCapacity];
+    int32_t SurfaceWidth[SlotCapacity + 1];
+    int32_t SurfaceHeight[SlotCapacity + 1];
     int32_t SlotCount;
     int32_t WindowRect[4];
     uint8_t BackLocked;
@@ -153,7 +156,7 @@ public:
 
 private:
     TSurface* SurfaceOf(int32_t id) const;
-    bool IsSlot(int32_t slot) const { return slot >= 0 && slot < SlotCapacity; }
+    bool IsSlot(int32_t slot) const { return slot >= 0 && slot <= NoSlotPicture; }
     std::string Fail(const char* word);
     void Flip();
     // A slot's picture placed by its centre, locked together with the frame and cut to it.

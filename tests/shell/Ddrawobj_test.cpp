@@ -454,16 +454,30 @@ TEST_F(DisplayTest, SlotsAreHandedOutInOrderUpToTheLast)
     TBitmap bitmap = Picture(3, 2, 0xFFFFFF);
     for (int32_t i = 0; i < SlotCapacity; i++)
         ASSERT_EQ(Display->AddBitmap(bitmap), i);
-    EXPECT_EQ(Display->AddBitmap(Picture(9, 9, 0xFFFFFF)), 0);
+    EXPECT_EQ(Display->SlotWidth(NoSlotPicture), 0);
+    // Past the last slot a picture shows as one that failed to load, 8 x 8 and white, and leaves
+    // slot 0 to its own picture.
+    for (int32_t i = 0; i < 2; i++)
+        EXPECT_EQ(Display->AddBitmap(Picture(9, 9, 0x000000)), NoSlotPicture);
     EXPECT_EQ(Display->SlotCount, SlotCapacity);
     EXPECT_EQ(Display->SlotWidth(0), 3);
     EXPECT_EQ(Display->SlotHeight(259), 2);
-    for (int32_t id : {-1, 260, 100000})
+    EXPECT_EQ(Display->SlotWidth(NoSlotPicture), 8);
+    EXPECT_EQ(Display->SlotHeight(NoSlotPicture), 8);
+    ASSERT_NE(Display->Slots[NoSlotPicture], nullptr);
+    for (int32_t id : {-1, NoSlotPicture + 1, 100000})
         EXPECT_EQ(Display->SlotWidth(id), 0) << id;
+    // Shared by every picture that found no slot, it takes no drawing on.
+    TDeviceContext* dc = nullptr;
+    int32_t pitch = 0;
+    EXPECT_FALSE(Display->GetDC(dc, NoSlotPicture));
+    EXPECT_EQ(Display->LockSurface(pitch, NoSlotPicture), nullptr);
 
     Display->ReleaseBitmaps();
     EXPECT_EQ(Display->SlotCount, 0);
     EXPECT_EQ(Display->Slots[0], nullptr);
+    EXPECT_EQ(Display->Slots[NoSlotPicture], nullptr);
+    EXPECT_EQ(Display->SlotWidth(NoSlotPicture), 0);
     EXPECT_EQ(Display->AddBitmap(bitmap), 0);
 }
 
