@@ -68,8 +68,11 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
     const int32_t stageNo = header.FirstStage + 1;
     std::unique_ptr<TSStageBase> probe(MakeStage(stageNo));
     std::string key, timetable;
-    if (probe)
+    // Stages 5 and 6 share a class whose key follows the stage's number.
+    if (probe) {
+        probe->StageNo = stageNo;
         probe->GetStageKey(key);
+    }
     if (!probe || (!ReadFile(ReplayDir + base + "_enc.txt", timetable) &&
                       !ReadFile(GameDir + "/data/enc_" + key + ".txt", timetable))) {
         state.SkipWithError("no stage or timetable for the recording");
@@ -81,6 +84,11 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
     for (const char* language : {"Japanese", "German", "Chinese"})
         std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
             harness.Folder + "/data/" + language, ignored);
+    // The stage's other timetables (stage 1 has one for two players) beside its own.
+    for (const auto& entry : std::filesystem::directory_iterator(GameDir + "/data", ignored))
+        if (entry.path().filename().string().rfind("enc_", 0) == 0)
+            std::filesystem::create_symlink(entry.path(), harness.Folder + "/data/" + entry.path().filename().string(),
+                ignored);
     THarnessConfig config;
     config.StageNo = stageNo;
     config.Frames = RecordedFrames(list);
@@ -90,6 +98,8 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
     config.Characters[1] = header.Characters >> 4;
     config.Playback = true;
     config.RealCharacters = true;
+    // The games were recorded with their players kept alive.
+    config.KeepAlive = true;
 
     int64_t frames = 0;
     double worst = 0;

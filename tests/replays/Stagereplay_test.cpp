@@ -237,11 +237,14 @@ THashList PlayBack(THarness& harness, const TRecordedGame& g, std::vector<uint64
     const int32_t result = harness.Run(GameConfig(g, true), stage.get(), viewer,
         [&](int32_t frame, int32_t, TSStageBase& st) {
             harness.World->FrameSkip = 2;
-            const uint64_t hash = WorldStateHash(&st);
-            if (each)
-                each->push_back(hash);
-            if (frame % HashPeriod == 0)
-                list.Hashes.push_back(hash);
+            // The hash costs more than a frame: only where it is wanted.
+            if (each || frame % HashPeriod == 0) {
+                const uint64_t hash = WorldStateHash(&st);
+                if (each)
+                    each->push_back(hash);
+                if (frame % HashPeriod == 0)
+                    list.Hashes.push_back(hash);
+            }
             last = frame;
         });
     // A stage that never answered its end leaves the list unreadable, frames 0.
