@@ -99,9 +99,9 @@ uint32_t SteerAtBoss(const TSStageBase& stage, int32_t player, uint32_t buttons)
     const TSpriteData* mine = me ? Live(me->MainSprite) : nullptr;
     if (!body || !mine || body->Hp <= 0 || boss->MaxHp == 0)
         return buttons;
-    // The beam cone turns while Shot is up, away from the direction held: held back, it points at
-    // the boss, and stays so while Shot is down again.
     buttons &= ~(1u << kbUp | 1u << kbDown | 1u << kbLeft | 1u << kbRight);
+    // The beam cone turns while Shot is up, away from the direction held: held away from the
+    // boss, it points at it, and stays so while Shot is down again.
     if (me->CharacterId == ConeCharacter && !(buttons & 1u << kbShot))
         return buttons | Toward(body->Y, mine->Y, kbUp, kbDown) | Toward(body->X, mine->X, kbLeft, kbRight);
     buttons |= Toward(mine->Y, body->Y, kbUp, kbDown);
