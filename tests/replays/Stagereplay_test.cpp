@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,6 +43,12 @@ struct TRecordedGame {
     int32_t Characters[2] = {0, 0};
     uint32_t Seed = 0;
 };
+
+// The test's name says which game it plays.
+void PrintTo(const TRecordedGame& g, std::ostream* out)
+{
+    *out << g.Name;
+}
 
 // Every stage ends well before this, boss fight and result panel included.
 const int32_t MaxFrames = 40000;
