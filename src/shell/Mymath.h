@@ -43,6 +43,11 @@ int32_t GameRandomLogged(const char* file, int line);
 // The frame the running screen is in, for that log.
 extern int32_t RandomLogFrame;
 
+// Positions, speeds and hit boxes count in 1/128 pixel; whole pixels are written as n * Px.
+constexpr int32_t Px = 128;
+
+constexpr double Pi = 3.141592653589793;
+
 // Record fields carry whatever the game wrote into them: sums wrap as 32-bit integers do
 // instead of overflowing.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

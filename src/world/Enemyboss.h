@@ -6,6 +6,13 @@
 #include "world/Actor.h"
 #include "world/Enemybase.h"
 
+// The course of a boss, in State. Some bosses fight in a second state after BossFighting.
+constexpr int32_t BossEntering = 0;
+constexpr int32_t BossWaiting = 1;     // for the dialogue before the fight
+constexpr int32_t BossFighting = 2;
+constexpr int32_t BossBeaten = 99;
+constexpr int32_t BossLeaving = 100;
+
 class TEnemyBoss : public TActor, public TEnemyBase {
 public:
     TEnemyBoss();

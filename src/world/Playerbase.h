@@ -37,6 +37,13 @@ inline constexpr const char* FairyName[7] = {"quib", "lask", "tovu", "genn", "ha
 extern TPlayerBase* (*NewCharacter)(int32_t id);
 
 // One object per player for the whole game, so score, hit points and crystals carry over stages.
+// A player's State.
+constexpr uint8_t PlayState = 0;
+constexpr uint8_t EnteringState = 1;
+constexpr uint8_t HurtState = 2;
+constexpr uint8_t DefeatedState = 3;
+constexpr uint8_t CapturedState = 4;
+
 class TPlayerBase : public TActor {
 public:
     TPlayerBase();

@@ -18,6 +18,11 @@ struct TKeyBlock;
 constexpr int32_t CastCount = 7;
 constexpr int32_t StageBehaviorCount = 11;
 
+// What a stage's frame answers; 0 while it runs.
+constexpr int32_t StagePaused = 1;
+constexpr int32_t StageCleared = 2;
+constexpr int32_t StageEnded = -1;
+
 class TSStageBase : public TScene {
 public:
     TSStageBase();
