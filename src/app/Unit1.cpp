@@ -24,10 +24,12 @@
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
+#include "shell/Soundslot.h"
 #include "shell/Tscene.h"
 #include "stages/floor/Tsstage2.h"
 #include "stages/nightflight/Tsstagevarkon.h"
@@ -37,6 +39,7 @@
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Replay.h"
+#include "world/Tsstagebase.h"
 
 #include <functional>
 
@@ -73,24 +76,8 @@ namespace {
 const int FrameWidth = 512;
 const int FrameHeight = 384;
 
-// The sound effects of slots 0..15, from "se\", and the voice of slot 16.
-const char* const EffectNames[] = {"bomb1", "gameover", "damage", "get_item", "gauge_max", "ouch", "eshot1",
-    "explosion", "crystal_hit", "fairy", "laser1", "laser2", "tame", "cursor", "click", "crystal"};
-const int32_t ByeSlot = 16;
-
 // The start indices a game or a replay can begin at.
 const int32_t StageChoices = 6;
-
-// What a stage answers.
-const int32_t StagePaused = 1;
-const int32_t StageCleared = 2;
-const int32_t StageEnded = -1;
-
-const uint8_t EasyDifficulty = 0;
-const uint8_t ExpertDifficulty = 2;
-
-// Effect slots of the shell.
-const int32_t HandshakeSlot = 14;
 
 // How long the "bye" voice is given before the program closes.
 const uint32_t ByeMs = 1000;
@@ -318,9 +305,9 @@ bool TForm1::CreateSound()
     DSound = new TDSoundObj;
     bool created = DSound->Create(WindowHandle);
     // A failed load switches the effects off inside the player; the answers need no showing.
-    for (int32_t slot = 0; slot < int32_t(sizeof EffectNames / sizeof EffectNames[0]); slot++)
+    for (int32_t slot = 0; slot < EffectFileCount; slot++)
         DSound->LoadFile(slot, std::string("se\\") + EffectNames[slot] + ".wav");
-    DSound->LoadResource(ByeSlot, "bye");
+    DSound->LoadResource(ByeSound, "bye");
     return created;
 }
 
@@ -491,7 +478,7 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     }
     if (DPlay && DPlay->PeerLeft && State != ssQuit) {
         if (DSound) {
-            DSound->Play(ByeSlot);
+            DSound->Play(ByeSound);
             PlatformSleep(ByeMs);
         }
         State = ssQuit;
@@ -718,7 +705,7 @@ void TForm1::StageStep()
         if (!playback)
             for (int32_t j = 0; j < GameObj->PlayerCount; j++)
                 HiScore->UpdateStageRecord(j, StageNo);
-        const bool easy = Players[0] && Players[0]->Difficulty == EasyDifficulty;
+        const bool easy = Players[0] && Players[0]->Difficulty == Easy;
         const bool complete = (StageNo >= 5 && easy) || StageNo >= 6 ||
                               (playback && Replay->LastStage < StageNo);
         if (complete) {
@@ -897,7 +884,7 @@ void TForm1::WaitPeerStep()
     if (!DPlay->PollHandshake())
         return;
     if (DSound)
-        DSound->Play(HandshakeSlot);
+        DSound->Play(ClickSound);
     Wait1->Enabled = false;
     // The lock-step paces the frames from here on.
     if (DDraw)
@@ -1001,7 +988,7 @@ void TForm1::SendSeedStep()
         if (!message || size != NetStageSeedSize || ReadU32(message) != NetMsgStageSeed)
             return;
         const uint32_t difficulty = ReadU32(message + 8) & 0xFF;
-        if (difficulty > ExpertDifficulty)
+        if (difficulty > Expert)
             return;
         const uint32_t seed = ReadU32(message + 4);
         GameSeed(seed);

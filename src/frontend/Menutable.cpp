@@ -3,15 +3,13 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Keyinputex.h"
+#include "shell/Soundslot.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace {
-
-const int32_t CursorSound = 13;
-const int32_t ClickSound = 14;
 
 void PlaySound(int32_t slot)
 {

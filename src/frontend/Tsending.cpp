@@ -18,7 +18,6 @@ const int32_t PictureGroup = 6;
 const int32_t PictureRecords = 1;
 const int32_t PictureX = 256;
 const int32_t PictureY = 138;
-const int32_t SubPixels = 128;
 const uint8_t DrawShown = 2;
 const uint8_t DrawHidden = 1;
 
@@ -89,7 +88,7 @@ void TSEnding::ResetSprites()
         return;
     GameObj->ResetSprites();
     GameObj->AllocGroup(PictureGroup, PictureRecords);
-    PictureSprite = GameObj->CreateSprite(&TplPicture, PictureGroup, PictureX * SubPixels, PictureY * SubPixels);
+    PictureSprite = GameObj->CreateSprite(&TplPicture, PictureGroup, PictureX * Px, PictureY * Px);
     if (Easy())
         GameObj->Sprites[PictureSprite].DrawMode = DrawHidden;
 }

@@ -7,6 +7,9 @@
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
+#include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 
 #include <cstdio>
 #include <string>
@@ -14,9 +17,6 @@
 namespace {
 
 const int32_t SelectMusic = 11;
-const int32_t CursorSound = 13;
-const int32_t ClickSound = 14;
-const int32_t SubPixels = 128;
 const int32_t FadeStep = 50;
 
 const int32_t FrameWidth = 512;
@@ -29,8 +29,8 @@ const int32_t BgFull = 2;
 // Sprite groups and their sizes.
 const int32_t BackdropGroup = 0;
 const int32_t BackdropRecords = 2;
-const int32_t ParticleGroup = 1;
-const int32_t ParticleRecords = 30;
+const int32_t SparkleGroup = 1;
+const int32_t SparkleRecords = 30;
 const int32_t PictureGroup = 6;
 const int32_t PictureRecords = 4;
 const int32_t FaceGroup = 7;
@@ -161,11 +161,11 @@ TSPlayerSelect::TSPlayerSelect()
     : TScene(), PictureImage(), NameImage(), BackdropSprite(), NameSprite(), PictureSprite(), Cursor{0, AbsentCursor},
       Chosen()
 {
-    TplBackdrop.DrawMode = 2;
+    TplBackdrop.DrawMode = Shown;
     TplBackdrop.Param = 128;
     TplBackdrop.HitMask = 0x4000;
     TplBackdrop.Work1 = StillRecord;
-    TplParticle.DrawMode = 8;
+    TplParticle.DrawMode = Additive;
     TplParticle.Param = 255;
     TplParticle.HitMask = 0x4000;
     TplParticle.Work1 = ParticleRecord;
@@ -221,11 +221,11 @@ void TSPlayerSelect::ResetSprites()
         return;
     GameObj->ResetSprites();
     GameObj->AllocGroup(BackdropGroup, BackdropRecords);
-    GameObj->AllocGroup(ParticleGroup, ParticleRecords);
+    GameObj->AllocGroup(SparkleGroup, SparkleRecords);
     GameObj->AllocGroup(PictureGroup, PictureRecords);
     GameObj->AllocGroup(FaceGroup, FaceRecords);
     TplBackdrop.Work1 = StillRecord;
-    TplParticle.DrawMode = 8;
+    TplParticle.DrawMode = Additive;
     TplParticle.Param = 255;
     TplParticle.Work1 = ParticleRecord;
     for (TSpriteData& portrait : TplPortrait)
@@ -256,19 +256,19 @@ void TSPlayerSelect::Init(int32_t)
 
     for (int32_t k = 0; k < 2; k++) {
         const int32_t index =
-            GameObj->CreateSprite(&TplBackdrop, BackdropGroup, BackdropX * SubPixels, BackdropY * SubPixels);
+            GameObj->CreateSprite(&TplBackdrop, BackdropGroup, BackdropX * Px, BackdropY * Px);
         BackdropSprite[k] = index;
         if (index > 0 && GameObj->BG == BgNone)
-            GameObj->Sprites[index].DrawMode = 1;
+            GameObj->Sprites[index].DrawMode = Hidden;
     }
 
     if (GameObj->BG == BgFull) {
-        for (int32_t k = 0; k < ParticleRecords; k++) {
+        for (int32_t k = 0; k < SparkleRecords; k++) {
             // Four draws for every particle, in this order: replays of the game that follows
             // depend on the generator's state.
             const int32_t r1 = GameRandom(), r2 = GameRandom(), r3 = GameRandom(), r4 = GameRandom();
-            const int32_t index = GameObj->CreateSprite(&TplParticle, ParticleGroup, (r1 % FrameWidth) * SubPixels,
-                (r2 % FrameHeight) * SubPixels);
+            const int32_t index = GameObj->CreateSprite(&TplParticle, SparkleGroup, (r1 % FrameWidth) * Px,
+                (r2 % FrameHeight) * Px);
             if (index <= 0)
                 continue;
             GameObj->Sprites[index].VX = ParticleSpeedBase + r3 % ParticleSpeedRange;
@@ -277,22 +277,22 @@ void TSPlayerSelect::Init(int32_t)
     }
 
     for (int32_t i = 0; i < CharacterCount; i++)
-        GameObj->CreateSprite(&TplPortrait[i], FaceGroup, (FaceX + FaceStep * i) * SubPixels, FaceY * SubPixels);
+        GameObj->CreateSprite(&TplPortrait[i], FaceGroup, (FaceX + FaceStep * i) * Px, FaceY * Px);
 
     const int32_t players = TwoPlayers() ? 2 : 1;
     for (int32_t p = 0; p < players; p++) {
         Cursor[p] = (CharacterCount - 1) * p;
         TSpriteData record;
         record.Image = PictureImage[Cursor[p]];
-        const int32_t x = (PictureX + PictureStep * p) * SubPixels;
-        PictureSprite[p] = GameObj->CreateSprite(&record, PictureGroup, x, PictureY * SubPixels);
+        const int32_t x = (PictureX + PictureStep * p) * Px;
+        PictureSprite[p] = GameObj->CreateSprite(&record, PictureGroup, x, PictureY * Px);
         if (PictureSprite[p] > 0) {
             GameObj->Sprites[PictureSprite[p]].Work1 = PictureRecord;
             GameObj->Sprites[PictureSprite[p]].Work2 = x;
         }
         record.Image = NameImage[Cursor[p]];
         const int32_t nameX = players == 1 ? SingleNameX : NameX + NameStep * p;
-        NameSprite[p] = GameObj->CreateSprite(&record, FaceGroup, nameX * SubPixels, NameY * SubPixels);
+        NameSprite[p] = GameObj->CreateSprite(&record, FaceGroup, nameX * Px, NameY * Px);
     }
 }
 
@@ -319,11 +319,11 @@ void TSPlayerSelect::ScrollBackdrop()
     if (a <= 0 || a >= SentinelIndex)
         return;
     TSpriteData& first = GameObj->Sprites[a];
-    first.X -= BackdropScroll * SubPixels;
-    if (first.X <= -BackdropX * SubPixels)
-        first.X = BackdropX * SubPixels;
+    first.X -= BackdropScroll * Px;
+    if (first.X <= -BackdropX * Px)
+        first.X = BackdropX * Px;
     if (b > 0 && b < SentinelIndex) {
-        GameObj->Sprites[b].X = first.X + FrameWidth * SubPixels;
+        GameObj->Sprites[b].X = first.X + FrameWidth * Px;
         GameObj->Sprites[b].Y = first.Y;
     }
 }
@@ -334,13 +334,13 @@ void TSPlayerSelect::MoveSprites()
         return;
     for (int32_t i = 1; i < SentinelIndex; i++) {
         TSpriteData& sprite = GameObj->Sprites[i];
-        if (sprite.DrawMode == 0)
+        if (sprite.DrawMode == FreeMode)
             continue;
         if (sprite.Work1 == ParticleRecord) {
-            if (sprite.X > ParticleWrapX * SubPixels)
-                sprite.X = ParticleReentry * SubPixels;
-            if (sprite.Y > ParticleWrapY * SubPixels)
-                sprite.Y = ParticleReentry * SubPixels;
+            if (sprite.X > ParticleWrapX * Px)
+                sprite.X = ParticleReentry * Px;
+            if (sprite.Y > ParticleWrapY * Px)
+                sprite.Y = ParticleReentry * Px;
         } else if (sprite.Work1 == PictureRecord && sprite.X != sprite.Work2) {
             sprite.X += (sprite.Work2 - sprite.X) / EaseDivisor;
         }
@@ -425,7 +425,7 @@ void TSPlayerSelect::MoveCursor(int32_t p, int32_t step)
         return;
     const int32_t picture = PictureSprite[p];
     if (picture > 0 && picture < SentinelIndex) {
-        GameObj->Sprites[picture].X = PictureEntry[p] * SubPixels;
+        GameObj->Sprites[picture].X = PictureEntry[p] * Px;
         GameObj->Sprites[picture].Image = PictureImage[Cursor[p]];
     }
     const int32_t name = NameSprite[p];

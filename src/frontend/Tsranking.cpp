@@ -7,6 +7,7 @@
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Replay.h"
@@ -20,8 +21,6 @@ namespace {
 
 const int32_t RankingMusic = 12;
 const int32_t NameEntryMusic = 13;
-const int32_t CursorSound = 13;
-const int32_t ClickSound = 14;
 const int32_t FirstLetter = 17;  // "A"
 // The fourth cell takes only the end mark: deciding there finishes the name.
 const int32_t LastCell = 3;
@@ -42,7 +41,6 @@ const int32_t TitleY = 50;
 
 const double BobHeight = 6.0;
 const double BobPeriod = 32.0;
-const double Pi = 3.14159265358979323846;
 const int32_t FooterY = 350;
 const int32_t ModeX = 202;
 const int32_t PreviousX = 12;

@@ -8,6 +8,7 @@
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Replay.h"
 
 #include <string>
@@ -22,7 +23,6 @@ const int32_t LogoGroup = 6;
 const int32_t LogoRecords = 3;
 const int32_t LogoX = 256;
 const int32_t LogoY = 97;
-const int32_t SubPixels = 128;
 
 const int32_t MenuX = 177;
 const int32_t MenuY = 200;
@@ -47,7 +47,7 @@ TScene* MakeTitle() { return new TSTitle; }
 TSTitle::TSTitle() : TSTitleBase()
 {
     TplLogo.Behavior = nullptr;
-    TplLogo.DrawMode = 2;
+    TplLogo.DrawMode = Shown;
     TplLogo.Param = 128;
     TplLogo.HitMask = 0x4000;
 }
@@ -118,7 +118,7 @@ void TSTitle::Init(int32_t startChoice)
     ResetSprites();
     BuildMenu(startChoice, NetworkActive());
     if (GameObj)
-        GameObj->CreateSprite(&TplLogo, LogoGroup, LogoX * SubPixels, LogoY * SubPixels);
+        GameObj->CreateSprite(&TplLogo, LogoGroup, LogoX * Px, LogoY * Px);
 }
 
 int32_t TSTitle::Frame()

@@ -33,7 +33,6 @@ const uint16_t BarColor = 0xFBEF;  // 5-6-5
 const int32_t GlyphOffset = 24;
 const double BobHeight = 6.0;
 const double BobPeriod = 32.0;
-const double Pi = 3.14159265358979323846;
 
 const int32_t FadeStep = 50;
 

@@ -1,6 +1,7 @@
 #include "heroines/Playerfip.h"
 
 #include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "world/Shotvolley.h"
 
 namespace {
@@ -18,7 +19,6 @@ const int32_t Vy56 = 1491;
 const int32_t Vy90 = 1792;
 const int32_t FairyVx = 1536;
 const int32_t FairyFan = 7;
-const int32_t Px = 128;
 
 }  // namespace
 

@@ -8,18 +8,17 @@
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Shotvolley.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
 const int8_t NuriId = 5;
-const int32_t Px = 128;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t EnemyFirstGroup = 1;
-const int32_t EnemyEndGroup = 5;
 const int32_t PartGroup = 7;
 const int32_t MainShots = 0;      // shot groups relative to 8 + 8p
 const int32_t WaveShots = 1;
@@ -28,9 +27,6 @@ const int32_t IconShots = 3;
 const int32_t ArrowShots = 4;
 const int32_t FairyShots = 7;
 const int32_t Targetable = 0x102;
-const uint8_t Hidden = 1;
-const uint8_t Scaled = 4;
-const uint8_t PolyLineMode = 11;
 const uint8_t Disguise = 2;
 const int32_t MaxPower = 5;
 const int32_t MaxRadius = 160;
@@ -47,7 +43,6 @@ const int32_t Locked = 0;
 const int32_t ArrowFlying = 1;
 const int32_t TargetLost = 2;
 const int32_t Finished = 3;
-const int32_t ClickSound = 14;
 const int32_t BowSound = 17;
 const int32_t HitSound = 18;
 const int32_t PoseFrames = 35;

@@ -6,15 +6,16 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
+#include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
 #include "world/Shotvolley.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
 const int8_t PelineId = 4;
-const int32_t Px = 128;
 const int32_t BodyTemplate = 0;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
@@ -28,18 +29,10 @@ const int32_t RingGroupSize = 3;
 const int32_t BurstRingGroup = 6;
 const int32_t AuraGroup = 7;
 const int32_t SparkGroup = 24;
-const int32_t EnemyFirstGroup = 1;
 const int32_t GuardFirstGroup = 2;
 const int32_t BulletFirstGroup = 3;
-const int32_t EnemyEndGroup = 5;
 const int32_t GuardEndGroup = 27;
 
-const uint8_t PlayState = 0;
-const uint8_t Hidden = 1;
-const uint8_t Scaled = 4;
-const uint8_t Additive = 8;
-const uint8_t PolyLineMode = 11;
-const uint8_t BoxMode = 13;
 const int32_t FindsEnemies = 0x2;
 const int32_t EnemyBullet = 0x4;
 const int32_t QueriesNothing = 0x4000;

@@ -5,26 +5,21 @@
 
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Shotvolley.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
 const int8_t SivoId = 3;
-const int32_t Px = 128;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
 const int32_t HeadTemplate = 14;
-const int32_t EnemyFirstGroup = 1;
-const int32_t EnemyEndGroup = 5;
 const int32_t PartGroup = 7;
 const int32_t EffectGroup = 24;
 const int32_t Targetable = 0x102;
-const uint8_t Hidden = 1;
-const uint8_t Additive = 8;
-const uint8_t PolyLineMode = 11;
 const int32_t ConeLength = 700;
 const double ConeHalfWidth = 0.2;
 const int32_t TurnStep = 9;

@@ -12,10 +12,10 @@
 #include "shell/Mymath.h"
 #include "world/Enemybase.h"
 #include "world/Shotvolley.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
 const int8_t TavineId = 1;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
@@ -35,9 +35,7 @@ const int32_t VoiceSlot = 20;
 const uint8_t Disguise = 2;
 const int32_t GaugeFull = 256;
 const int32_t FindsEnemies = 0x2;
-const int32_t EnemyFirstGroup = 1;
 const int32_t TargetFirstGroup = 2;
-const int32_t EnemyEndGroup = 5;
 const int32_t StraightFrames = 2;
 const int32_t Steering = 10;    // the velocity closes a tenth of the gap each frame
 

@@ -6,14 +6,12 @@
 #include "shell/Ddrawobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playerbase.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const uint8_t Scaled = 4;
 const int32_t SparkGroup = 24;
 const int32_t SmallSparkTemplate = 13;
 const int32_t LargeSparkTemplate = 15;

@@ -3,32 +3,24 @@
 #include <cmath>
 
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Normal = 1;
-const int32_t Expert = 2;
-
 const int32_t PickupGroup = 6;
 const int32_t TextGroup = 5;
-const int32_t ParticleGroup = 24;
-const int32_t BulletGroup = 25;
 
 const int32_t SmallSparkTemplate = 13;
 const int32_t SparkTemplate = 14;
 const int32_t LargeSparkTemplate = 15;
-
-const int32_t ExplosionSound = 0;
-const int32_t DamageSound = 2;
-const int32_t ShotSound = 6;
 
 const int32_t Damageable = 0x2 | 0x100;
 const uint8_t FlashPending = 0x40;
@@ -48,8 +40,6 @@ const int32_t SecretScore = 10000;
 const char* const SecretText = "secret 10000";
 const int32_t SecretHiddenEnd = 255;
 const int32_t SecretTextRight = 440 * Px;
-const uint8_t Hidden = 1;
-const uint8_t Shown = 2;
 
 const int32_t CardScore = 100;
 const int32_t CardDropped = 2;

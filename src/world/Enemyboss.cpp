@@ -4,21 +4,17 @@
 #include <cstdio>
 
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
 #include "world/Playerbase.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
 // What a stage answers when its boss is through.
 const int32_t StageClearedResult = 2;
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-
-const int32_t ParticleGroup = 24;
-const int32_t BulletGroup = 25;
 const int32_t SparkTemplate = 14;
 const int32_t LargeSparkTemplate = 15;
 const int32_t ClearedTypes = 0x8000 | 0x20;

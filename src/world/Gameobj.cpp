@@ -12,6 +12,7 @@
 #include "platform/Path.h"
 #include "shell/Ddrawobj.h"
 #include "shell/Globals.h"
+#include "world/Drawmode.h"
 #include "world/Sngdata.h"
 
 namespace {
@@ -21,8 +22,6 @@ const int32_t FrameWidth = 512;
 const int32_t FrameHeight = 384;
 const int32_t FlashIntensity = 256;
 const uint8_t FlashPhase = 0x80;
-// Drawn row by row, each row shifted by an effects random number.
-const uint8_t JitterMode = 6;
 const uint8_t BaseModeMask = 0x3f;
 
 // Whole pixels of a 1/128 px value, rounded down as an arithmetic shift would.
@@ -36,7 +35,7 @@ int32_t Pixels(int64_t value)
 
 bool IsPlainMode(uint8_t mode)
 {
-    return mode <= 9 || (mode >= 11 && mode <= 13);
+    return mode <= ColorMasked || (mode >= PolyLineMode && mode <= BoxMode);
 }
 
 // The flash and blink phases step the same on drawn and skipped frames.
@@ -552,7 +551,7 @@ void TGameObj::SetPolyLinePoint(int32_t line, int32_t index, int32_t x, int32_t 
 
 void TGameObj::ResetSprites()
 {
-    DefaultRecord.DrawMode = 0;
+    DefaultRecord.DrawMode = FreeMode;
 
     Sprites[SentinelIndex] = DefaultRecord;
     Sprites[SentinelIndex].Behavior = &Sentinel;
@@ -645,45 +644,45 @@ void TGameObj::DrawRecord(const TSpriteData& sprite) const
     uint8_t mode = sprite.DrawMode;
 
     switch (mode) {
-    case 0:
-    case 1:
+    case FreeMode:
+    case Hidden:
         return;
-    case 2:
+    case Shown:
         display->UnlockBack();
         display->Draw(s, x, y);
         return;
-    case 3:
+    case Opaque:
         display->UnlockBack();
         display->DrawOpaque(s, x, y);
         return;
-    case 4:
+    case Scaled:
         display->UnlockBack();
         display->DrawScaled(s, x, y, sprite.Param, sprite.Param);
         return;
-    case 5:
+    case Stretched:
         display->UnlockBack();
         display->DrawScaled(s, x, y, sprite.Work3, sprite.Work4);
         return;
-    case 6:
+    case Jittered:
         display->UnlockBack();
         display->DrawJitter(s, x, y, sprite.Param);
         return;
-    case 7:
+    case Blended:
         display->DrawAlpha(s, x, y, sprite.Param);
         return;
-    case 8:
+    case Additive:
         display->DrawAdd(s, x, y, sprite.Param);
         return;
-    case 9:
+    case ColorMasked:
         display->DrawColorMask(s, x, y, sprite.Param, uint16_t(sprite.Work2));
         return;
-    case 11:
+    case PolyLineMode:
         if (s >= 0 && s < int32_t(PolyLines.size()) && PolyLines[size_t(s)].Points) {
             display->UnlockBack();
             display->DrawPolyline(PolyLines[size_t(s)]);
         }
         return;
-    case 12: {
+    case TextMode: {
         const std::string& text = SlotText(s);
         if (!text.empty()) {
             display->UnlockBack();
@@ -691,7 +690,7 @@ void TGameObj::DrawRecord(const TSpriteData& sprite) const
         }
         return;
     }
-    case 13: {
+    case BoxMode: {
         TFrameRect rect;
         rect.X = Pixels(int64_t(sprite.X) + sprite.HitLeft);
         rect.Y = Pixels(int64_t(sprite.Y) + sprite.HitTop);
@@ -720,11 +719,11 @@ void TGameObj::DrawSprites()
 
     for (int32_t i = 1; i <= LastRecord; i++) {
         TSpriteData& sprite = Sprites[i];
-        if (sprite.DrawMode == 0)
+        if (sprite.DrawMode == FreeMode)
             continue;
         if (drawn)
             DrawRecord(sprite);
-        else if (sprite.DrawMode == JitterMode && DDraw)
+        else if (sprite.DrawMode == Jittered && DDraw)
             DDraw->SkipJitter(WrapAdd(sprite.Image, sprite.Frame));
         sprite.DrawMode = NextMode(sprite.DrawMode);
         sprite.X = WrapAdd(sprite.X, sprite.VX);

@@ -9,6 +9,7 @@
 
 #include "shell/Ddrawobj.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Spritebase.h"
 
 class TBitmap;
@@ -18,7 +19,7 @@ struct TSngSegment;
 // A sprite record, and a template for one; positions and sizes in 1/128 px.
 struct TSpriteData {
     TSpriteBase* Behavior = nullptr;
-    uint8_t DrawMode = 2;    // 0x40 hit flash pending, 0x80 flash phase
+    uint8_t DrawMode = Shown; // 0x40 hit flash pending, 0x80 flash phase
     int32_t Image = 0;       // surface of frame 0; polyline for mode 11, text slot for mode 12
     int32_t X = 0;
     int32_t Y = 0;

@@ -6,24 +6,18 @@
 
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playershot.h"
 #include "world/Replay.h"
 #include "world/Sharedsprites.h"
 #include "world/Shotvolley.h"
+#include "world/Spritegroup.h"
 
 TPlayerBase* (*NewCharacter)(int32_t id) = nullptr;
 
 namespace {
-
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-
-const uint8_t PlayState = 0;
-const uint8_t EnteringState = 1;
-const uint8_t HurtState = 2;
-const uint8_t DefeatedState = 3;
-const uint8_t CapturedState = 4;
 
 const uint8_t Follow = 0;
 const uint8_t Returning = 1;
@@ -51,28 +45,13 @@ const int32_t ScoreTextTemplate = 17;
 const int32_t LevelTextTemplate = 18;
 const int32_t GaugeTemplate = 19;
 
-const int32_t EnemyFirstGroup = 1;
 const int32_t FairyTargetGroup = 2;
-const int32_t PlayerGroup = 5;
 const int32_t BodyGroup = 6;
 const int32_t PartGroup = 7;
 const int32_t EffectGroup = 24;
-const int32_t BulletGroup = 25;
-const int32_t HudGroup = 27;
 
-const uint8_t Hidden = 1;
-const uint8_t Shown = 2;
 const uint8_t Flash = 8;
 const uint8_t Translucent = 9;
-const uint8_t TextMode = 12;
-const uint8_t BoxMode = 13;
-
-const int32_t GameOverSound = 1;
-const int32_t ItemSound = 3;
-const int32_t GaugeFullSound = 4;
-const int32_t OuchSound = 5;
-const int32_t FairySound = 9;
-const int32_t CrystalSound = 15;
 
 const int32_t EnemyBullet = 0xC;
 const int32_t QueriesNothing = 0x4000;

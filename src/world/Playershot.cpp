@@ -4,15 +4,13 @@
 
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playerbase.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t EnemyFirstGroup = 1;
-const int32_t EnemyEndGroup = 5;
 const int32_t EffectGroup = 6;
 const int32_t SparkGroup = 24;
 const int32_t SparkTemplate = 13;
@@ -100,7 +98,7 @@ void TSprEraseBulletObj::Start(int32_t x, int32_t y, int32_t duration)
         return;
     TSpriteData& r = GameObj->Sprites[Effect];
     r.Behavior = this;
-    r.DrawMode = 1;
+    r.DrawMode = Hidden;
     r.Work4 = duration;
     r.HitMask = EnemyBullets;
     r.HitLeft = EraseLeft;

@@ -4,10 +4,14 @@
 #include <cstdlib>
 
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
+#include "world/Spritegroup.h"
 
 TSpriteData StageTemplate[StageTemplateCount];
 TSpriteData& TplParticle = StageTemplate[0];
@@ -29,15 +33,8 @@ TSpriteData& TplFloatText = StageTemplate[15];
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
 const int32_t FrameRight = 65408;     // 511 px
 const int32_t FrameBottom = 49024;    // 383 px
-const int32_t ParticleGroup = 24;
-const int32_t BulletGroup = 25;
-const int32_t EnemyGroup = 3;
-const int32_t BurstSound = 7;
-const int32_t Expert = 2;
 
 const int32_t CrystalSpeed = 5;
 
@@ -171,7 +168,7 @@ bool LeaveFrame(TSpriteData& s, int64_t nextX, int64_t nextY)
     case 0:
         s.VX = 0;
         s.VY = 0;
-        s.DrawMode = 1;
+        s.DrawMode = Hidden;
         s.Age = 0;
         return false;
     case 1: {
@@ -351,7 +348,7 @@ void TSprEnShotExp::Move(int32_t index)
         return;
     }
 
-    if (s.DrawMode == 1) {
+    if (s.DrawMode == Hidden) {
         if ((s.Age & 7) == 1) {
             Create(TplShotA, BulletGroup, s.X, s.Y).VY = SpawnerShotVY;
             Create(TplShotA, BulletGroup, s.X, s.Y).VY = -SpawnerShotVY;
@@ -360,7 +357,7 @@ void TSprEnShotExp::Move(int32_t index)
             PlaySound(BurstSound);
             TSpriteData& next = Create(TplShotExp, EnemyGroup, s.X - SpawnerGap, s.Y);
             next.Hp = -1;
-            next.DrawMode = 1;
+            next.DrawMode = Hidden;
         }
         // A spawner farther right lives longer.
         bool expert = CurrentPlayer && CurrentPlayer->Difficulty == Expert;

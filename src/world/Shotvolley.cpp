@@ -6,7 +6,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const int32_t FirstShotGroup = 8;
 const int32_t ShotGroupsPerPlayer = 8;
 const uint8_t FlipFlag = 0x40;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr int32_t EnemyFirstGroup = 1;
+constexpr int32_t SecretGroup = 2;           // the secret item, in a group of its own in every stage
 constexpr int32_t EnemyGroup = 3;            // the enemies of the timetable
 constexpr int32_t EnemyEndGroup = 5;         // one past the groups the shots hit
 // The players' brooms and labels, and the texts that float up from what was shot.

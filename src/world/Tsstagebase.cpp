@@ -13,6 +13,7 @@
 #include "world/Playerbase.h"
 #include "world/Replay.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,7 @@
 
 namespace {
 
-// The secret item has a group of its own in every stage.
-const int32_t SecretGroup = 2;
-const int32_t EnemyGroup = 3;
 const int32_t EnemyGroupSize = 80;
-const int32_t TextGroup = 27;
-const uint8_t DefeatedState = 3;
-const uint8_t EnteringState = 1;
 const int32_t FallEndY = 57600;   // 450 px
 const int32_t BannerFrames = 150;
 const int32_t FpsPeriod = 1000;
@@ -250,15 +245,15 @@ void TSStageBase::InitSprites()
     TplFloatText.Image = GameObj->AllocTextSlot();
     TplGameOver.Image = GameObj->AllocTextSlot();
     ReserveGroups();
-    GameObj->AllocGroup(5, 22);
-    GameObj->AllocGroup(6, 100);
-    GameObj->AllocGroup(7, 20);
+    GameObj->AllocGroup(PlayerGroup, 22);
+    GameObj->AllocGroup(PlayerBodyGroup, 100);
+    GameObj->AllocGroup(PlayerPartGroup, 20);
     for (int32_t i = 0; i < PlayerCount(); i++)
         Players[i]->AllocShotGroups();
-    GameObj->AllocGroup(24, GameObj->BG != 0 ? 100 : 10);
-    GameObj->AllocGroup(25, 380);
-    GameObj->AllocGroup(26, 39);
-    GameObj->AllocGroup(27, 3);
+    GameObj->AllocGroup(ParticleGroup, GameObj->BG != 0 ? 100 : 10);
+    GameObj->AllocGroup(BulletGroup, 380);
+    GameObj->AllocGroup(StageTopGroup, 39);
+    GameObj->AllocGroup(HudGroup, 3);
 
     Fill(TplParticle, Behaviors[1], 8, 256, 0);
     TplParticle.Work4 = -8;
@@ -347,7 +342,7 @@ int32_t TSStageBase::Frame()
         if (players > 0 && Players[0]->State == DefeatedState &&
             (players == 1 || Players[1]->State == DefeatedState)) {
             if (GameOverSprite == 0) {
-                GameOverSprite = GameObj->CreateSprite(&TplGameOver, TextGroup, 24576, 32768);
+                GameOverSprite = GameObj->CreateSprite(&TplGameOver, HudGroup, 24576, 32768);
                 if (GameOverSprite != 0)
                     GameObj->SetSlotText(GameObj->Sprites[GameOverSprite].Image, "GAME OVER");
             }

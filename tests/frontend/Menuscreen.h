@@ -6,15 +6,13 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Keyinputex.h"
+#include "shell/Soundslot.h"
 #include "support/Codefont.h"
 #include "support/Worlddisplay.h"
 
 #include <memory>
 #include <string>
 #include <utility>
-
-const int32_t CursorSound = 13;
-const int32_t ClickSound = 14;
 
 class TMenuScreenTest : public TWorldDisplayTest {
 protected:

@@ -3,6 +3,7 @@
 #include "support/Currentfolder.h"
 #include "support/Shooterworld.h"
 #include "support/Worlddisplay.h"
+#include "world/Spritegroup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace {
 const int32_t MainGroup = 8;
 const int32_t RingGroup = 9;
 const int32_t FairyGroup = 15;
-const int32_t BulletGroup = 25;
 const int32_t SparkGroup = 24;
 const int32_t GuardSound = 8;
 

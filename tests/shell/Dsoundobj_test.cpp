@@ -3,6 +3,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Path.h"
+#include "shell/Soundslot.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-const char* const EffectNames[16] = {"bomb1", "gameover", "damage", "get_item", "gauge_max", "ouch", "eshot1",
-    "explosion", "crystal_hit", "fairy", "laser1", "laser2", "tame", "cursor", "click", "crystal"};
 
 // A tiny writer of RIFF images, byte by byte as the files store them.
 std::string U16(uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }

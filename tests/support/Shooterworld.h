@@ -8,6 +8,7 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
+#include "shell/Mymath.h"
 #include "support/Testsprites.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
@@ -22,7 +23,6 @@
 
 class TShooterWorldTest : public ::testing::Test {
 protected:
-    static constexpr int32_t Px = 128;
     static constexpr int32_t BodyX = 200;
     static constexpr int32_t BodyY = 200;
     static constexpr int32_t FairyX = 120;

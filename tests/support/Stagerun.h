@@ -1,6 +1,7 @@
 // What the tests that play a stage through the harness share: the game's data, and press scripts.
 #pragma once
 #include "harness/Harness.h"
+#include "shell/Mymath.h"
 #include "world/Encount.h"
 #include "world/Enemyboss.h"
 #include "world/Eventscript.h"
@@ -45,7 +46,6 @@ inline int32_t CountGroup(const TGameObj& world, int32_t group)
 // A boss coming in as the stage plays it: it stops at 420 px, not yet hittable, to talk while the
 // timetable's clock stands still; once the lines are through it fights at its full Hp and fires.
 struct TBossWatch {
-    static constexpr int32_t Px = 128;
     int32_t TalkFrame = 0;
     int32_t TalkClock = -1;
     int32_t FightFrame = 0;

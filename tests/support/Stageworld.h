@@ -17,7 +17,6 @@
 
 class TStageWorldTest : public TWorldTest {
 protected:
-    static constexpr int32_t Px = 128;
 
     void SetUp() override
     {

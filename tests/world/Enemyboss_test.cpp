@@ -20,7 +20,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const int32_t MarkSpark = 14;
 
 class TTestBoss : public TEnemyBoss {

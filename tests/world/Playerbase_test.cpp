@@ -147,8 +147,6 @@ public:
     int Spawned = 0;
 };
 
-const int32_t Px = 128;
-
 TKeyBlock Keys(std::initializer_list<int> buttons)
 {
     TKeyBlock k = {};

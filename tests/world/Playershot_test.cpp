@@ -12,8 +12,6 @@
 
 namespace {
 
-const int32_t Px = 128;
-
 class PlayershotTest : public TWorldTest {
 protected:
     void SetUp() override

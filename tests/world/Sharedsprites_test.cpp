@@ -15,8 +15,6 @@
 
 namespace {
 
-const int32_t Px = 128;
-
 class SharedspritesTest : public TWorldTest {
 protected:
     void SetUp() override

@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "world/Spritebase.h"
 
 #include "shell/Globals.h"
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace {
-
-const int32_t Px = 128;
 
 class TPlain : public TSpriteBase {
 public:

@@ -107,8 +107,9 @@ def check(root):
             m = DEFINITION.match(line)
             if m:
                 name, value = m.group(1), m.group(2).strip()
-                if name in names and not (top == 'src' and rel == names[name]):
-                    problems.append(f'{shown}:{number}: {name} is defined a second time; it is {names[name]}\'s')
+                if name in names:
+                    if not (top == 'src' and rel == names[name]):
+                        problems.append(f'{shown}:{number}: {name} is defined a second time; it is {names[name]}\'s')
                 elif SUBPIXEL_NAME.match(name) and value == '128':
                     problems.append(f'{shown}:{number}: {name} = 128 names the sub-pixel unit again; use Px')
             if top != 'src':

@@ -4,28 +4,19 @@
 #include <cmath>
 
 #include "music/Musicobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/floor/Tsstage2.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Normal = 1;
-const int32_t Expert = 2;
-
 const int32_t PartsGroup = 2;
-const int32_t EnemyGroup = 3;
-const int32_t ParticleGroup = 24;
-const int32_t BulletGroup = 25;
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
-const int32_t BeamSound = 10;
-const int32_t ChargeSound = 12;
 const int32_t CaptureSound = 15;
 const int32_t BossTrack = 17;
 
@@ -71,7 +62,6 @@ const int32_t BodyScore = 10000;
 
 const int32_t BoxRise = 4352;        // 34 px above the body: the screen's middle
 const uint16_t BoxWhite = 0xFFFF;
-const int32_t CapturedState = 4;
 const int32_t CaptureRange = 1280;   // 10 px
 const int32_t PullSpeed = 5;
 const int32_t HiddenBodyX = 768000;
@@ -189,7 +179,7 @@ void TEnMouse::Die(int32_t index)
     DieBig(index, 3);
     DieSmall(index);
     // The record stays: the arm hangs from it until it collapses.
-    self->DrawMode = 1;
+    self->DrawMode = Hidden;
     self->Type = 0;
     self->Age = 0;
     AddScore(MouseScore);
@@ -237,25 +227,25 @@ void TEnemyNovaTerm::Init()
     TplTrail.Behavior = ChargeSpark;
 
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
-    TplBody.DrawMode = 2;
+    TplBody.DrawMode = Shown;
     TplBody.Type = 0;
     SetHitBox(TplBody, -8960, -8960, 8960, 8960);
     TplBody.Hp = BodyHp;
 
     TplArm.Behavior = nullptr;
-    TplArm.DrawMode = 11;
+    TplArm.DrawMode = PolyLineMode;
     TplArm.Type = 0;
     SetHitBox(TplArm, 0, 0, 0, 0);
     TplArm.Hp = 1;
 
     TplMouse.Behavior = Mouse;
-    TplMouse.DrawMode = 2;
+    TplMouse.DrawMode = Shown;
     TplMouse.Type = 0;
     SetHitBox(TplMouse, -2560, -1920, 2432, 1792);
     TplMouse.Hp = MouseHp;
 
     TplScreen.Behavior = nullptr;
-    TplScreen.DrawMode = 1;
+    TplScreen.DrawMode = Hidden;
     TplScreen.Type = 0;
     TplScreen.Work3 = 128;
     TplScreen.Work4 = 12;
@@ -339,13 +329,13 @@ void TEnemyNovaTerm::Move(int32_t index)
     }
 
     if (TSpriteData* screen = Named(ScreenSprite)) {
-        if (screen->DrawMode != 1) {
+        if (screen->DrawMode != Hidden) {
             if (PhaseTime > ScreenFadeAfter)
                 screen->Work4 -= ScreenStep;
             else if (screen->Work4 < ScreenFull)
                 screen->Work4 = std::min(screen->Work4 + ScreenStep, ScreenFull);
             if (screen->Work4 < 0)
-                screen->DrawMode = 1;
+                screen->DrawMode = Hidden;
             else if (screen->Work4 >= ScreenFull)
                 screen->DrawMode = (PhaseTime & 1) ? 5 : 8;
         }
@@ -401,7 +391,7 @@ void TEnemyNovaTerm::MoveArm(TSpriteData& body)
             if (TPlayerBase* killer = PlayerOf(Mouse->Killer))
                 CurrentPlayer = killer;
             Sparks(li);
-            l.DrawMode = 1;
+            l.DrawMode = Hidden;
             l.Hp = 0;
             l.Work3 = 0;
             l.Age = 0;
@@ -539,7 +529,7 @@ void TEnemyNovaTerm::ThrowCards(const TSpriteData& body, int32_t t)
         Mouse->Trigger();
     if (t == 0) {
         if (TSpriteData* screen = Named(ScreenSprite)) {
-            screen->DrawMode = 5;
+            screen->DrawMode = Stretched;
             screen->Work4 = ScreenStep;
         }
     }
@@ -616,7 +606,7 @@ void TEnemyNovaTerm::Die(int32_t index)
     self->Age = 0;
     self->Type = 0;
     if (TSpriteData* screen = Named(ScreenSprite))
-        screen->DrawMode = 1;
+        screen->DrawMode = Hidden;
     AddScore(BodyScore);
 }
 
@@ -624,14 +614,14 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
 {
     const TSpriteData& body = GameObj->Sprites[index];
     const TSpriteData* link = Named(body.Work3);
-    if (body.Age < 60 || (link && link->DrawMode != 1))
+    if (body.Age < 60 || (link && link->DrawMode != Hidden))
         return true;
 
     const int32_t px = body.X;
     const int32_t py = WrapSub(body.Y, BoxRise);
     if (SuctionSprite == 0) {
         TSpriteData shape;
-        shape.DrawMode = 13;
+        shape.DrawMode = BoxMode;
         shape.Work2 = BoxWhite;
         shape.Param = 255;
         SuctionSprite = GameObj->CreateSprite(&shape, BulletGroup, px, py);
@@ -652,7 +642,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
             WrapMul(26 + l, Px));
         box.Param -= 5;
         if (box.Param <= 0) {
-            box.DrawMode = 1;
+            box.DrawMode = Hidden;
             box.Param = 0;
             box.Work1 |= 1;
             for (TPlayerBase* p : Players) {
@@ -684,7 +674,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
             if (std::hypot(double(r->X) - px, double(r->Y) - py) < CaptureRange) {
                 PlaySound(CaptureSound);
                 box.Work1 |= parts[k][1];
-                box.DrawMode = 13;
+                box.DrawMode = BoxMode;
                 box.Param = 255;
                 r->X = parts[k][2];
             }

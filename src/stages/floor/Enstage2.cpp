@@ -2,20 +2,15 @@
 
 #include <cmath>
 
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
-
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Normal = 1;
-const int32_t Expert = 2;
-const int32_t BulletGroup = 25;
-const int32_t ExplosionSound = 0;
 
 const int32_t CardThrown = 2;
 const int32_t CardMirrored = 1;

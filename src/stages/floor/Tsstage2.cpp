@@ -7,18 +7,23 @@
 #include "shell/Mymath.h"
 #include "stages/floor/Enemynovaterm.h"
 #include "stages/floor/Enstage2.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 int32_t FloorOffset = 0;
 TSpriteData TplLaser;
 
 namespace {
 
-const int32_t Px = 128;
 const uint16_t StageClearColor = 0xEEB5;
 const uint32_t LaserColor = 0xF0FF64;
 const int32_t LaserWidth = 40;
+
+// The stage's own groups: the floor layer, drawn into group 0 by the tunnel stage too, and the floats.
+const int32_t FloorGroup = 0;
+const int32_t FloatGroup = 1;
 
 const int32_t FloorWidth = 128;
 const int32_t FloorHeight = 96;
@@ -170,14 +175,14 @@ void TSStage2::InitStageSprites()
     ShowSoftwareLayer(TplFloor, TplBackground.Image);
 
     TplFloat.Behavior = Cloud;
-    TplFloat.DrawMode = 4;
+    TplFloat.DrawMode = Scaled;
     TplFloat.HitBottom = FloatRange;
     if (GameObj->BG > 0) {
         for (int32_t i = 0; i < FloatCount; i++) {
             // Decoration: the generator of looks, drawn x first.
             const int32_t x = MyMath.Random(512) * Px;
             const int32_t y = MyMath.Random(192) * Px;
-            const int32_t s = GameObj->CreateSprite(&TplFloat, 1, x, y);
+            const int32_t s = GameObj->CreateSprite(&TplFloat, FloatGroup, x, y);
             if (!s)
                 continue;
             TSpriteData& f = GameObj->Sprites[s];
@@ -189,11 +194,11 @@ void TSStage2::InitStageSprites()
 
     SetTemplate(TplCard, Badcard2, 0x8002, -3072, -2560, 2944, 2432, 500);
     SetTemplate(TplStop, Stop, 2, -3072, -2560, 2944, 2432, 4200);
-    TplStop.DrawMode = 2;
+    TplStop.DrawMode = Shown;
     SetTemplate(TplCat2, Cat2, 2, -5632, -10240, 6528, 10112, 21000);
-    TplCat2.DrawMode = 2;
+    TplCat2.DrawMode = Shown;
     TplCat2.VY = 0;
-    TplLaser.DrawMode = 11;
+    TplLaser.DrawMode = PolyLineMode;
     TplLaser.Type = 0x8010;
     TplLaser.HitLeft = TplLaser.HitTop = TplLaser.HitRight = TplLaser.HitBottom = 0;
     TplLaser.Hp = 0;
@@ -211,13 +216,13 @@ void TSStage2::Spawn(TEncount entry)
     switch (entry.Kind) {
     case CardKind: {
         // The card's behaviour puts it on its path from its first frame.
-        const int32_t s = GameObj->CreateSprite(&TplCard, 3, CardStartX, 0);
+        const int32_t s = GameObj->CreateSprite(&TplCard, EnemyGroup, CardStartX, 0);
         if (s && entry.Y > CardMirrorY)
             GameObj->Sprites[s].Work1 = 1;
         return;
     }
     case StopKind: {
-        const int32_t s = GameObj->CreateSprite(&TplStop, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplStop, EnemyGroup, entry.X, entry.Y);
         if (!s)
             return;
         TSpriteData& stop = GameObj->Sprites[s];
@@ -230,7 +235,7 @@ void TSStage2::Spawn(TEncount entry)
         return;
     }
     case CatKind: {
-        const int32_t s = GameObj->CreateSprite(&TplCat2, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplCat2, EnemyGroup, entry.X, entry.Y);
         if (!s)
             return;
         TSpriteData& cat = GameObj->Sprites[s];
@@ -298,7 +303,7 @@ void UnlockSlots(int32_t sourceId, int32_t destId)
 
 void ShowSoftwareLayer(TSpriteData& layer, int32_t pictureId)
 {
-    layer.DrawMode = 4;
+    layer.DrawMode = Scaled;
     int32_t ratio = 0;
     if (DDraw) {
         const int32_t rows = DDraw->SlotHeight(layer.Image);
@@ -307,7 +312,7 @@ void ShowSoftwareLayer(TSpriteData& layer, int32_t pictureId)
     }
     layer.Param = ratio * 128;
     if (GameObj->BG == 2)
-        GameObj->CreateSprite(&layer, 0, 256 * Px, 192 * Px);
+        GameObj->CreateSprite(&layer, FloorGroup, 256 * Px, 192 * Px);
 }
 
 TScene* MakeStage2()

@@ -4,19 +4,18 @@
 #include <cstdlib>
 
 #include "music/Musicobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/nightflight/Envarkon.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
-
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Expert = 2;
 
 const int32_t CardGroup = 1;
 const int32_t BodyGroup = 2;
@@ -25,11 +24,7 @@ const int32_t SummonGroup = 3;
 const int32_t CanGroup = 3;
 const int32_t LimbGroup = 4;
 const int32_t FanGroup = 4;
-const int32_t BulletGroup = 25;
 
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
-const int32_t LaserSound = 11;
 const int32_t BossMusic = 16;
 
 const int32_t BodyHp = 155000;
@@ -144,7 +139,7 @@ void TEnemyKani::Init()
     Fill(TplArm, LandBehavior, 0x80, -8, -60, 8, 59);
     Fill(TplFoot, LandBehavior, 0x80, -8, -60, 8, 59);
     Fill(TplLeg, PipeBehavior, 0x80, 0, 0, 0, 0);
-    TplLeg.DrawMode = 11;
+    TplLeg.DrawMode = PolyLineMode;
     TplLeg.Image = first;
     Fill(TplCan, KanBehavior, 0x80, -16, -16, 15, 15);
     TplCan.HitMask = 0x80;
@@ -213,7 +208,7 @@ void TEnemyKani::Move(int32_t index)
             MusicObj->Play(BossMusic);
         break;
     case StartState:
-        body.DrawMode = 2;
+        body.DrawMode = Shown;
         body.Type = 2;
         body.Age = StartAge;
         State = FightState;
@@ -458,7 +453,7 @@ void TEnemyKani::ExplodePart(int32_t part, int32_t n)
     TSpriteData* p = Part(part);
     if (!p)
         return;
-    p->DrawMode = 1;
+    p->DrawMode = Hidden;
     if (TPlayerBase* killer = PlayerOf(Killer))
         CurrentPlayer = killer;
     // A leg's Image is its polyline number; the sprayer takes a foot's picture, about a leg's size.

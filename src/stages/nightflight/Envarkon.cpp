@@ -3,25 +3,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Normal = 1;
-
-const int32_t EnemyGroup = 3;
 const int32_t ThrownGroup = 4;
-const int32_t BulletGroup = 25;
-
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
 
 // Cards.
 const int32_t CardStraight = 0;
@@ -103,7 +97,7 @@ void TEnBadcardVarkon::Move(int32_t index)
         s.Param = WrapAdd(s.Param, CardGrowStep);
         if (s.Param <= CardGrown)
             return;
-        s.DrawMode = 2;
+        s.DrawMode = Shown;
         s.Work1 = CardFlying;
         s.Type = 2;
         const TSpriteData* target = Record(TPlayerBase::TargetSprite());
@@ -193,7 +187,7 @@ void TEnBell::Die(int32_t index)
         if (!card)
             continue;
         const double angle = 2 * Pi * i / BellCards;
-        card->DrawMode = 4;
+        card->DrawMode = Scaled;
         card->Work1 = CardGrowing;
         card->Type = 0;
         card->VX = Trunc32(std::sin(angle) * 3 * Px);

@@ -7,11 +7,12 @@
 #include "shell/Mymath.h"
 #include "stages/nightflight/Enemykani.h"
 #include "stages/nightflight/Envarkon.h"
+#include "world/Drawmode.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const int32_t Px = 128;
 const uint32_t StagePhase = 0x20000000;
 const int32_t NightColor = 0x5295;
 const int32_t DawnMusic = 19;
@@ -28,7 +29,6 @@ const int32_t ScrollEase = 2;
 
 const int32_t BackgroundGroup = 0;
 const int32_t GroundGroup = 1;
-const int32_t EnemyGroup = 3;
 const int32_t GroupSizes[5] = {16, 5, 1, 80, 10};
 
 const int32_t MoonX = 380 * Px;
@@ -37,8 +37,6 @@ const int32_t StarRange = 384;
 const int32_t FullParam = 256;
 const int32_t FadeStep = 3;
 const int32_t DawnFrames = 100;
-const uint8_t Hidden = 1;
-const uint8_t Opaque = 3;
 const uint8_t Alpha = 7;
 
 const int32_t GroundStrips = 4;

@@ -3,21 +3,17 @@
 #include <cmath>
 
 #include "music/Musicobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Expert = 2;
-
 const int32_t BodyGroup = 3;
 const int32_t CardGroup = 2;
-const int32_t BulletGroup = 25;
 
 const int32_t BossParTime = 600;
 const int32_t BodyHp = 120000;

@@ -3,20 +3,20 @@
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
 #include "stages/sky/Enemygrumb.h"
+#include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Gameobj.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const int32_t Px = 128;
 const char* const StageKey = "Jyouku";
 const int32_t SkyBlue = 0x75FC;      // RGB565 of the frame without background tiles
 const int32_t ScrollSpeed = -256;    // the tiles move a quarter of it: 0.5 px per frame
 
 const int32_t TileGroup = 0;
 const int32_t CloudGroup = 1;
-const int32_t EnemyGroup = 3;
 const int32_t GroupSizes[5] = {2, 3, 1, 80, 1};
 
 const int32_t CloudCount = 3;
@@ -96,7 +96,7 @@ void TSStage1::InitStageSprites()
 {
     GameObj->ScrollX = ScrollSpeed;
     GameObj->ScrollY = 0;
-    TplBackground.DrawMode = 3;
+    TplBackground.DrawMode = Opaque;
 
     // The records of an earlier start went with the reset before this.
     BgTile[0] = BgTile[1] = 0;
@@ -106,7 +106,7 @@ void TSStage1::InitStageSprites()
     }
 
     TplCloud.Behavior = CloudBehavior;
-    TplCloud.DrawMode = 9;
+    TplCloud.DrawMode = ColorMasked;
     TplCloud.Param = 256;
     TplCloud.Work2 = CloudWhite;
     TplCloud.HitBottom = CloudBand;

@@ -5,22 +5,18 @@
 #include "music/Musicobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/sunset/Enyuyake.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-
 const int32_t BodyGroup = 2;
-const int32_t EnemyGroup = 3;
 const int32_t BossMusic = 14;
-const int32_t ExplosionSound = 0;
 const int32_t EggSound = 6;
-const uint8_t Hidden = 1;
-const uint8_t Scaled = 5;
 const int32_t Hittable = 2;
 const int32_t BossBubble = 0x8000;
 const int32_t FreeBubble = 0x8002;
@@ -115,7 +111,7 @@ void TEnemyBossBubble::Init()
     TplBody.Type = 0;
 
     ResetTemplate(TplBubble, BubbleBehavior);
-    TplBubble.DrawMode = Scaled;
+    TplBubble.DrawMode = Stretched;
     SetHitBox(TplBubble, BubbleLeft, BubbleLeft, BubbleRight, BubbleRight);
     TplBubble.Hp = BubbleHp;
 }

@@ -3,26 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 TSpriteData TplBubbleS;
 TSpriteData TplBubbleM;
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Expert = 2;
-
-const int32_t EnemyGroup = 3;
-const int32_t BulletGroup = 25;
-const int32_t ExplosionSound = 0;
 const int32_t MouseShotSound = 11;
-const uint8_t Hidden = 1;
 const int32_t BossBubble = 0x8000;
 
 const int32_t BlinkLong = 24;

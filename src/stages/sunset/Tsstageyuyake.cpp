@@ -9,26 +9,20 @@
 #include "shell/Mymath.h"
 #include "stages/sunset/Enemybossbubble.h"
 #include "stages/sunset/Enyuyake.h"
+#include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-
 const int32_t SkyGroup = 0;
 const int32_t SceneryGroup = 1;
-const int32_t EnemyGroup = 3;
 const int32_t TextGroup = 5;
 const int32_t CastGroup = 6;
 const int32_t GroupSizes[5] = {51, 6, 1, 80, 4};
 
-const uint8_t Hidden = 1;
 const uint8_t Keyed = 2;
-const uint8_t Opaque = 3;
-const uint8_t Scaled = 5;
-const uint8_t Additive = 8;
 const int32_t BgNone = 0;
 const int32_t BgFull = 2;
 const int32_t Harmful = 2;
@@ -276,14 +270,14 @@ void TSStageYuyake::InitStageSprites()
     TplMascot.Hp = 8000;
 
     ResetTemplate(TplBubbleS, BubbleSBehavior);
-    TplBubbleS.DrawMode = GameObj->BG > 0 ? Scaled : Keyed;
+    TplBubbleS.DrawMode = GameObj->BG > 0 ? Stretched : Keyed;
     TplBubbleS.Type = Harmful;
     SetHitBox(TplBubbleS, -12, -12, 11, 11, Px);
     TplBubbleS.Hp = 300;
     TplBubbleS.Work1 = 60;
 
     ResetTemplate(TplBubbleM, BubbleMBehavior);
-    TplBubbleM.DrawMode = Scaled;
+    TplBubbleM.DrawMode = Stretched;
     TplBubbleM.Type = Harmful;
     SetHitBox(TplBubbleM, -32, -32, 31, 31, Px);
     TplBubbleM.Hp = 2500;

@@ -5,22 +5,17 @@
 
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
+#include "world/Spritegroup.h"
 
 namespace ClockParts {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t BulletGroup = 25;
 const int32_t BossGroup = 3;
 const int32_t OrbGroup = 4;
 const int32_t BeamGroup = 25;
-const int32_t ShotSound = 6;
-const int32_t LaserSound = 11;
-const int32_t ExplosionSound = 0;
-const uint8_t Hidden = 1;
 const uint8_t Plain = 2;
-const uint8_t Scaled = 4;
 const uint8_t Shaken = 6;
 const int32_t Harmless = 0x8000;
 const int32_t CenterX = 256 * Px;

@@ -6,6 +6,7 @@
 #include "shell/Mymath.h"
 #include "stages/tunnel/Clockparts.h"
 #include "stages/tunnel/Tsstage3.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
@@ -38,7 +39,6 @@ const int32_t RingCount = 12;
 const double RingSpeed = 3.0;
 const double ReturnSpeed = 1.6;
 
-const uint8_t PolyLineMode = 11;
 const int32_t Harmful = 0x8010;
 const uint32_t FlickerColor = 0xFFFFFFFF;
 const int32_t OpenFrames = 30;

@@ -3,22 +3,21 @@
 #include <cmath>
 
 #include "platform/Surface.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/tunnel/Enstage3.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Expert = 2;
 const int32_t BodyGroup = 2;
 const int32_t PartGroup = 3;
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
 const int32_t HomingSound = 11;
 
 const int32_t BodyX = 420 * Px;
@@ -41,7 +40,7 @@ const int32_t Duration[8] = {210, 128, 280, 250, 120, 250, 250, 30};
 
 TSpriteData* Burst(int32_t x, int32_t y)
 {
-    const int32_t s = GameObj->CreateSprite(&TplShotExp, 25, x, y);
+    const int32_t s = GameObj->CreateSprite(&TplShotExp, BulletGroup, x, y);
     return s ? &GameObj->Sprites[s] : nullptr;
 }
 
@@ -98,7 +97,7 @@ void TEnemyQuembra::Appear(int32_t x, int32_t y)
 void TEnemyQuembra::Action()
 {
     if (TSpriteData* body = BodySprite > 0 ? Record(BodySprite) : nullptr)
-        body->DrawMode = 6;
+        body->DrawMode = Jittered;
 }
 
 bool TEnemyQuembra::HitTest(int32_t a, int32_t b)
@@ -114,7 +113,7 @@ void TEnemyQuembra::Die(int32_t index)
         body->Age = 0;
         body->Type = 0;
         // It shakes until the result panel is done.
-        body->DrawMode = 6;
+        body->DrawMode = Jittered;
         body->Param = 200;
     }
     AddScore(DefeatScore);
@@ -148,13 +147,13 @@ void TEnemyQuembra::Move(int32_t index)
         }
         break;
     case 1:
-        if (body->DrawMode == 6) {
+        if (body->DrawMode == Jittered) {
             body->Param += 6;
             if (body->Param >= 256)
-                body->DrawMode = 2;
+                body->DrawMode = Shown;
         }
         if (InTalk == 0) {
-            body->DrawMode = 2;
+            body->DrawMode = Shown;
             body->Type = 2;
             body->Age = 90;
             State = 2;
@@ -201,10 +200,10 @@ void TEnemyQuembra::Fight()
 
     const int32_t pulse = body->Age & 127;
     if (pulse < 9) {
-        body->DrawMode = 6;
+        body->DrawMode = Jittered;
         body->Param = 255 - GameRandom() % (pulse * 4 + 32);
         if (pulse == 8)
-            body->DrawMode = 2;
+            body->DrawMode = Shown;
     }
 
     // No pattern runs while the CPU moves: 30 frames of easing, then 10 of rest.

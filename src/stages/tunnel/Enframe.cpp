@@ -3,22 +3,20 @@
 #include <cmath>
 
 #include "music/Musicobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
+#include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/tunnel/Enstage3.h"
+#include "world/Drawmode.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
 
 namespace {
 
-const double Pi = 3.141592653589793;
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Expert = 2;
 const int32_t BossGroup = 3;
 const int32_t EntryGroup = 25;
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
 const int32_t FrameMusic = 18;
 
 const int32_t StartScale = 217;
@@ -214,7 +212,7 @@ void TEnFrame::BuildBeads(int32_t group)
         } else {
             bead.Image = TplBead.Image + i % 8;
         }
-        bead.DrawMode = 4;
+        bead.DrawMode = Scaled;
         bead.Work1 = Shapes[0][i].x;
         bead.Work2 = Shapes[0][i].y;
         bead.Param = Scale;
@@ -248,7 +246,7 @@ void TEnFrame::Appear(int32_t x, int32_t y)
             core.Image = TplCard.Image;
             BodySprite = s;
         }
-        core.DrawMode = 1;
+        core.DrawMode = Hidden;
         core.Work4 = Beads[i];
         Cores[i] = s;
     }
@@ -325,7 +323,7 @@ void TEnFrame::Move(int32_t index)
         for (int32_t i = 0; i < FrameBeadCount; i++) {
             TSpriteData* bead = Bead(i);
             if (bead) {
-                bead->DrawMode = 2;
+                bead->DrawMode = Shown;
                 if (Cores[i] == 0)
                     bead->Type = Solid;
             }

@@ -4,22 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "stages/tunnel/Enframe.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
-
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Normal = 1;
-const int32_t Expert = 2;
-const int32_t BulletGroup = 25;
-const int32_t ExplosionSound = 0;
-const int32_t ShotSound = 6;
 
 const int32_t CardTopSpeed = 1024;     // 8 px per frame
 const int32_t CardTurnSpeed = 128;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
 #include "stages/floor/Tsstage2.h"
@@ -11,21 +12,23 @@
 #include "stages/tunnel/Enemyquembra.h"
 #include "stages/tunnel/Enframe.h"
 #include "stages/tunnel/Enstage3.h"
+#include "world/Drawmode.h"
 #include "world/Enemyboss.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 TSpriteData TplShotC;
 
 namespace {
 
-const int32_t Px = 128;
-const int32_t Easy = 0;
-const int32_t Expert = 2;
-
 const uint16_t StageClearColor = 0xEEB5;
 const uint32_t GridColor = 0xC83200;
 const int32_t GridLines = 14;
+// The stage's own groups: the tunnel layer, its grid lines, and the clock's orbs.
+const int32_t TunnelGroup = 0;
+const int32_t GridGroup = 1;
+const int32_t OrbGroup = 4;
 const int32_t MovingLines = 8;
 const int32_t FixedLines = 6;
 const int32_t FirstFixedY = 31;
@@ -156,17 +159,17 @@ void TSStage3::InitStageSprites()
     TplGlimsora.Param = 1;
     SetTemplate(TplMailer, Mailer, 2, 2, -1920, -5504, 1792, 5376, 35000);
     SetTemplate(TplKaku, Kaku, 2, 2, -3840, -5120, 3712, 4992, 10000);
-    TplGrid.DrawMode = 11;
+    TplGrid.DrawMode = PolyLineMode;
 
     if (GameObj->BG > 0) {
         const int32_t first = TplGrid.Image;
         for (int32_t j = 0; j < MovingLines; j++) {
-            const int32_t s = GameObj->CreateSprite(&TplGrid, 1, 64 * j * Px, 0);
+            const int32_t s = GameObj->CreateSprite(&TplGrid, GridGroup, 64 * j * Px, 0);
             if (s)
                 GameObj->Sprites[s].Image = first + j;
         }
         for (int32_t k = 0; k < FixedLines; k++) {
-            const int32_t s = GameObj->CreateSprite(&TplGrid, 1, 64 * k * Px, 0);
+            const int32_t s = GameObj->CreateSprite(&TplGrid, GridGroup, 64 * k * Px, 0);
             if (s)
                 GameObj->Sprites[s].Image = first + MovingLines + k;
         }
@@ -179,11 +182,11 @@ void TSStage3::InitStageSprites()
 
 void TSStage3::ReserveGroups()
 {
-    GameObj->AllocGroup(0, 1);
-    GameObj->AllocGroup(1, GridLines);
-    GameObj->AllocGroup(2, 1);
-    GameObj->AllocGroup(3, StageNo == 5 ? 80 : 40);
-    GameObj->AllocGroup(4, StageNo == 5 ? 1 : 40);
+    GameObj->AllocGroup(TunnelGroup, 1);
+    GameObj->AllocGroup(GridGroup, GridLines);
+    GameObj->AllocGroup(SecretGroup, 1);
+    GameObj->AllocGroup(EnemyGroup, StageNo == 5 ? 80 : 40);
+    GameObj->AllocGroup(OrbGroup, StageNo == 5 ? 1 : 40);
 }
 
 void TSStage3::Spawn(TEncount entry)
@@ -195,7 +198,7 @@ void TSStage3::Spawn(TEncount entry)
             return;
         if (entry.Kind == LateCardKind && FrameCount >= LateCardLastFrame)
             return;
-        const int32_t s = GameObj->CreateSprite(&TplCard, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplCard, EnemyGroup, entry.X, entry.Y);
         if (!s)
             return;
         TSpriteData& card = GameObj->Sprites[s];
@@ -207,7 +210,7 @@ void TSStage3::Spawn(TEncount entry)
         return;
     }
     case GlimsoraKind: {
-        const int32_t s = GameObj->CreateSprite(&TplGlimsora, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplGlimsora, EnemyGroup, entry.X, entry.Y);
         if (s) {
             GameObj->Sprites[s].Work1 = entry.X;
             GameObj->Sprites[s].Work2 = entry.Y;
@@ -215,13 +218,13 @@ void TSStage3::Spawn(TEncount entry)
         return;
     }
     case MailerKind: {
-        const int32_t s = GameObj->CreateSprite(&TplMailer, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplMailer, EnemyGroup, entry.X, entry.Y);
         if (s)
             GameObj->Sprites[s].VX = 256;
         return;
     }
     case KakuKind: {
-        const int32_t s = GameObj->CreateSprite(&TplKaku, 3, entry.X, entry.Y);
+        const int32_t s = GameObj->CreateSprite(&TplKaku, EnemyGroup, entry.X, entry.Y);
         if (s)
             GameObj->Sprites[s].VX = -512;
         return;

@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/floor/Enstage2.h"
 
 #include "Sylvarnworld.h"
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-const double Pi = 3.141592653589793;
 
 struct TPoint {
     double x, y;

@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/floor/Tsstage2.h"
 
 #include "harness/Harness.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const std::string GameDir = LMV_GAME_DIR;
 
 int64_t FloorDiv(int64_t a, int64_t b)

@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/nightflight/Tsstagevarkon.h"
 
 #include "harness/Harness.h"
@@ -19,8 +20,6 @@
 #include <string>
 
 namespace {
-
-const int32_t Px = 128;
 
 // The stage's own part on a bare world: no display, no players.
 class TsstagevarkonTest : public TWorldTest {

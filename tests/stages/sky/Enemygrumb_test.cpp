@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/sky/Enemygrumb.h"
 
 #include "shell/Globals.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const int32_t MarkA = 1;
 const int32_t MarkExp = 2;
 const int32_t MarkCard = 77;

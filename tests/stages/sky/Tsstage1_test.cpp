@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/sky/Tsstage1.h"
 
 #include "harness/Harness.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const std::string GameDir = LMV_GAME_DIR;
 
 // The stage's templates and groups over a bare world, for its timetable entries.

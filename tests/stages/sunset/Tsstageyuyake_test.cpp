@@ -1,3 +1,4 @@
+#include "shell/Mymath.h"
 #include "stages/sunset/Tsstageyuyake.h"
 
 #include "harness/Harness.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const int32_t Px = 128;
 const char* const GameDir = LMV_GAME_DIR;
 
 TSStageYuyake& Yuyake(TSStageBase& s)
