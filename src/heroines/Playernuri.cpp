@@ -19,7 +19,6 @@ const int8_t NuriId = 5;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t PartGroup = 7;
 const int32_t MainShots = 0;      // shot groups relative to 8 + 8p
 const int32_t WaveShots = 1;
 const int32_t MarkerShots = 2;
@@ -188,7 +187,7 @@ void TPlayerNuriC::OnSpawned()
     SetHitBox(Template22, -128, -128, 128, 128);
 
     for (int32_t i = 0; i < BowPieces; i++) {
-        BowSprite[i] = GameObj->CreateSprite(&Template20, PartGroup, 0, 0);
+        BowSprite[i] = GameObj->CreateSprite(&Template20, PlayerPartGroup, 0, 0);
         if (TSpriteData* piece = Live(BowSprite[i])) {
             piece->Image = WrapAdd(piece->Image, i);
             piece->DrawMode = Hidden;

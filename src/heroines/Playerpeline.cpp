@@ -16,11 +16,9 @@
 namespace {
 
 const int8_t PelineId = 4;
-const int32_t BodyTemplate = 0;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t SmallSparkTemplate = 13;
 const int32_t MainGroup = 0;
 const int32_t RingGroup = 1;
 const int32_t GaugeGroup = 2;
@@ -28,7 +26,6 @@ const int32_t FairyGroup = 7;
 const int32_t RingGroupSize = 3;
 const int32_t BurstRingGroup = 6;
 const int32_t AuraGroup = 7;
-const int32_t SparkGroup = 24;
 const int32_t GuardFirstGroup = 2;
 const int32_t BulletFirstGroup = 3;
 const int32_t GuardEndGroup = 27;
@@ -285,7 +282,7 @@ void TPlayerPeline::Guard()
 
         if (even) {
             const TMyPoint n = MyMath.Normalize(WrapSub(touched.X, body.X), WrapSub(touched.Y, body.Y));
-            TSpriteData& s = At(GameObj->CreateSprite(&Template[SmallSparkTemplate], SparkGroup,
+            TSpriteData& s = At(GameObj->CreateSprite(&Template[SmallSparkTemplate], ParticleGroup,
                                                       WrapAdd(body.X, 16 * n.x), WrapAdd(body.Y, 16 * n.y)));
             s.Param = 256 - MyMath.Random(10);
             s.Work4 = -10;

@@ -17,8 +17,6 @@ const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
 const int32_t HeadTemplate = 14;
-const int32_t PartGroup = 7;
-const int32_t EffectGroup = 24;
 const int32_t Targetable = 0x102;
 const int32_t ConeLength = 700;
 const double ConeHalfWidth = 0.2;
@@ -74,12 +72,12 @@ void TPlayerSivo::OnSpawned()
     Template21.DrawMode = PolyLineMode;
 
     for (int32_t i = 0; i < BeamCount; i++) {
-        const int32_t head = GameObj->CreateSprite(&Template[HeadTemplate], EffectGroup, 0, 0);
+        const int32_t head = GameObj->CreateSprite(&Template[HeadTemplate], ParticleGroup, 0, 0);
         if (head > 0) {
             GameObj->Sprites[head].Behavior = nullptr;
             GameObj->Sprites[head].DrawMode = Hidden;
         }
-        BeamSprite[i] = GameObj->CreateSprite(&Template21, PartGroup, 0, 0);
+        BeamSprite[i] = GameObj->CreateSprite(&Template21, PlayerPartGroup, 0, 0);
         if (BeamSprite[i] > 0) {
             TSpriteData& beam = GameObj->Sprites[BeamSprite[i]];
             beam.Image = WrapAdd(beam.Image, i);
@@ -89,7 +87,7 @@ void TPlayerSivo::OnSpawned()
     }
 
     Template20.DrawMode = PolyLineMode;
-    ConeSprite = GameObj->CreateSprite(&Template20, PartGroup, 0, 0);
+    ConeSprite = GameObj->CreateSprite(&Template20, PlayerPartGroup, 0, 0);
     if (ConeSprite > 0)
         GameObj->Sprites[ConeSprite].DrawMode = Hidden;
 }

@@ -11,6 +11,7 @@
 #include "shell/Hiscore.h"
 #include "shell/Mymath.h"
 #include "world/Enemybase.h"
+#include "world/Playerbase.h"
 #include "world/Shotvolley.h"
 #include "world/Spritegroup.h"
 
@@ -20,7 +21,6 @@ const int8_t TavineId = 1;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t GaugeTemplate = 19;
 const int32_t MainGroup = 0;
 const int32_t UpperGroup = 1;
 const int32_t LowerGroup = 2;

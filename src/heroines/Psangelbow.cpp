@@ -9,12 +9,10 @@
 #include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playerbase.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const int32_t SparkGroup = 24;
-const int32_t SmallSparkTemplate = 13;
-const int32_t LargeSparkTemplate = 15;
 const int32_t HitSound = 18;
 const int32_t FullLock = 0x80;
 const int32_t HasHit = 1;
@@ -158,7 +156,7 @@ void TPSAngelBow::Move(int32_t index)
 
     TPlayerBase* player = CurrentPlayer;
     if (player) {
-        const int32_t s = GameObj->CreateSprite(&player->Template[LargeSparkTemplate], SparkGroup, a.X, a.Y);
+        const int32_t s = GameObj->CreateSprite(&player->Template[LargeSparkTemplate], ParticleGroup, a.X, a.Y);
         const int32_t param = 255 - MyMath.Random(10);
         const int32_t work4 = -8 - MyMath.Random(4);
         if (s > 0) {
@@ -173,14 +171,14 @@ void TPSAngelBow::Move(int32_t index)
         for (int32_t i = 0; i < ShockCount; i++) {
             const int32_t dx = (MyMath.Random(w) - w / 2) * Px;
             const int32_t dy = (MyMath.Random(hgt) - hgt / 2) * Px;
-            const int32_t s = GameObj->CreateSprite(&ShockTemplate, SparkGroup, WrapAdd(target.X, dx),
+            const int32_t s = GameObj->CreateSprite(&ShockTemplate, ParticleGroup, WrapAdd(target.X, dx),
                                                     WrapAdd(target.Y, dy));
             const int32_t wait = 15 + MyMath.Random(10);
             if (s > 0)
                 GameObj->Sprites[s].Work1 = wait;
         }
         for (int32_t i = 0; i < SmallSparkCount && player; i++) {
-            const int32_t s = GameObj->CreateSprite(&player->Template[SmallSparkTemplate], SparkGroup, a.X, a.Y);
+            const int32_t s = GameObj->CreateSprite(&player->Template[SmallSparkTemplate], ParticleGroup, a.X, a.Y);
             const int32_t param = 256 - MyMath.Random(10);
             const int32_t work4 = -6 - MyMath.Random(4);
             const int32_t vx = (MyMath.Random(16) - 8) * Px;

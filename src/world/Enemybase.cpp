@@ -15,12 +15,6 @@
 
 namespace {
 
-const int32_t PickupGroup = 6;
-const int32_t TextGroup = 5;
-
-const int32_t SmallSparkTemplate = 13;
-const int32_t SparkTemplate = 14;
-const int32_t LargeSparkTemplate = 15;
 
 const int32_t Damageable = 0x2 | 0x100;
 const uint8_t FlashPending = 0x40;
@@ -253,7 +247,7 @@ void TEnemyBase::DropCrystals(int32_t index, int32_t n)
     if (n > CrystalOffsetCount)
         n = CrystalOffsetCount;
     for (int32_t k = first; k < first + n; k++) {
-        CreateRecord(TplCrystal, PickupGroup, WrapAdd(self->X, CrystalOffset[k][0] * Px),
+        CreateRecord(TplCrystal, PlayerBodyGroup, WrapAdd(self->X, CrystalOffset[k][0] * Px),
                WrapAdd(self->Y, CrystalOffset[k][1] * Px));
     }
 }
@@ -315,7 +309,7 @@ void TEnSecret::Die(int32_t index)
             spark->Work4 = -8;
         }
     }
-    TSpriteData* text = CreateRecord(TplFloatText, TextGroup, s.X < SecretTextRight ? s.X : SecretTextRight, s.Y);
+    TSpriteData* text = CreateRecord(TplFloatText, PlayerGroup, s.X < SecretTextRight ? s.X : SecretTextRight, s.Y);
     if (text)
         GameObj->SetSlotText(text->Image, SecretText);
 }

@@ -9,14 +9,10 @@
 #include "shell/Mymath.h"
 #include "world/Playerbase.h"
 #include "world/Spritegroup.h"
+#include "world/Tsstagebase.h"
 
 namespace {
 
-// What a stage answers when its boss is through.
-const int32_t StageClearedResult = 2;
-
-const int32_t SparkTemplate = 14;
-const int32_t LargeSparkTemplate = 15;
 const int32_t ClearedTypes = 0x8000 | 0x20;
 
 const int32_t FullTimeBonus = 1000;
@@ -82,7 +78,7 @@ TEnemyBoss::TEnemyBoss()
 
 void TEnemyBoss::ResetBoss()
 {
-    State = 0;
+    State = BossEntering;
     Killer = 0;
 }
 
@@ -246,5 +242,5 @@ void TEnemyBoss::CloseStage(int32_t mode, int32_t step)
 {
     GameObj->TransitionMode = uint8_t(mode);
     GameObj->TransitionStep = step;
-    GameObj->Result = StageClearedResult;
+    GameObj->Result = StageCleared;
 }

@@ -8,7 +8,7 @@
 
 // The course of a boss, in State. Some bosses fight in a second state after BossFighting.
 constexpr int32_t BossEntering = 0;
-constexpr int32_t BossWaiting = 1;     // for the dialogue before the fight
+constexpr int32_t BossWaiting = 1;     // before the fight, most for their dialogue
 constexpr int32_t BossFighting = 2;
 constexpr int32_t BossBeaten = 99;
 constexpr int32_t BossLeaving = 100;

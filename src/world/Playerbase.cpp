@@ -26,7 +26,6 @@ const uint8_t NoAction = 0;
 const uint8_t Barrier = 1;
 const uint8_t Disguise = 2;
 
-const int32_t BodyTemplate = 0;
 const int32_t GlowTemplate = 1;
 const int32_t BroomTemplate = 2;
 const int32_t EyesTemplate = 3;
@@ -37,18 +36,10 @@ const int32_t BarrierTemplate = 7;
 const int32_t ShotTemplate = 8;
 const int32_t SideShotTemplate = 11;
 const int32_t SmokeTemplate = 12;
-const int32_t SmallSparkTemplate = 13;
-const int32_t SparkTemplate = 14;
-const int32_t LargeSparkTemplate = 15;
-const int32_t RingTemplate = 16;
 const int32_t ScoreTextTemplate = 17;
 const int32_t LevelTextTemplate = 18;
-const int32_t GaugeTemplate = 19;
 
 const int32_t FairyTargetGroup = 2;
-const int32_t BodyGroup = 6;
-const int32_t PartGroup = 7;
-const int32_t EffectGroup = 24;
 
 const uint8_t Flash = 8;
 const uint8_t Translucent = 9;
@@ -285,16 +276,16 @@ void TPlayerBase::Spawn()
     Speed = PlayerSpeed[id];
 
     Template[EyesTemplate].DrawMode = Hidden;
-    EyesSprite = Create(Template[EyesTemplate], BodyGroup, 0, 0);
+    EyesSprite = Create(Template[EyesTemplate], PlayerBodyGroup, 0, 0);
 
     TSpriteData& body = Template[BodyTemplate];
     body.Type = 1;
     body.HitMask = 0x9e;
     body.Param = 256;
     SetHitBox(body, -640, -896, 512, 512);
-    MainSprite = Create(body, BodyGroup, 0, 0);
+    MainSprite = Create(body, PlayerBodyGroup, 0, 0);
 
-    PickupBox = Create(body, BodyGroup, 0, 0);
+    PickupBox = Create(body, PlayerBodyGroup, 0, 0);
     TSpriteData& pickup = At(PickupBox);
     pickup.DrawMode = Hidden;
     pickup.Type = 0;
@@ -358,7 +349,7 @@ void TPlayerBase::Spawn()
     ScoreTextSprite = Create(Template[ScoreTextTemplate], PlayerGroup, 0, 0);
     LevelTextSprite = Create(Template[LevelTextTemplate], PlayerGroup, 0, 0);
 
-    WhiskerRSprite = Create(Template[WhiskerTemplate], BodyGroup, 0, 0);
+    WhiskerRSprite = Create(Template[WhiskerTemplate], PlayerBodyGroup, 0, 0);
 
     TSpriteData& fairy = Template[FairyTemplate];
     fairy.Behavior = Fairy;
@@ -366,10 +357,10 @@ void TPlayerBase::Spawn()
     fairy.HitMask = FindsPickups;
     fairy.Hp = 50;
     SetHitBox(fairy, -2048, -2048, 1920, 1920);
-    FairySprite = Create(fairy, BodyGroup, 0, FairyStartY);
+    FairySprite = Create(fairy, PlayerBodyGroup, 0, FairyStartY);
 
     // The left whisker pictures follow the right ones.
-    WhiskerLSprite = Create(Template[WhiskerTemplate], BodyGroup, 0, 0);
+    WhiskerLSprite = Create(Template[WhiskerTemplate], PlayerBodyGroup, 0, 0);
     if (WhiskerLSprite != 0)
         At(WhiskerLSprite).Image = WrapAdd(At(WhiskerLSprite).Image, 4);
 
@@ -539,7 +530,7 @@ void TPlayerBase::ThrowOrRecall(int32_t direction, const TKeyBlock& held, const 
         fairy.X = Trunc32(fairy.X + n.x * k);
         fairy.Y = Trunc32(fairy.Y + n.y * k);
         if (FairyEyeSprite == 0 && FairyAction != Disguise)
-            FairyEyeSprite = Create(Template[FairyEyeTemplate], PartGroup, fairy.X, fairy.Y);
+            FairyEyeSprite = Create(Template[FairyEyeTemplate], PlayerPartGroup, fairy.X, fairy.Y);
         SetFairyFrame(n.x > 0 ? 0 : 1);
     }
 
@@ -560,7 +551,7 @@ void TPlayerBase::RingBurst()
 {
     const TSpriteData& fairy = At(FairySprite);
     for (int32_t k = 0; k < 5; k++) {
-        TSpriteData& p = At(Create(Template[RingTemplate], EffectGroup, fairy.X, fairy.Y));
+        TSpriteData& p = At(Create(Template[RingTemplate], ParticleGroup, fairy.X, fairy.Y));
         p.Param = 255 - MyMath.Random(10);
         const double angle = MyMath.Random(10) * (2 * Pi / 7) / 9 + k * 2 * Pi / 5;
         p.VX = Trunc32(std::cos(angle) * 128) * 3;
@@ -574,7 +565,7 @@ void TPlayerBase::StartBarrier()
     FairyAction = Barrier;
     PlaySound(CrystalSound);
     const TSpriteData& fairy = At(FairySprite);
-    BarrierSprite = Create(Template[BarrierTemplate], PartGroup, fairy.X, fairy.Y);
+    BarrierSprite = Create(Template[BarrierTemplate], PlayerPartGroup, fairy.X, fairy.Y);
     RingBurst();
 }
 
@@ -592,7 +583,7 @@ void TPlayerBase::StartDisguise()
     for (int32_t n = 0; n < 10; n++) {
         const int32_t x = WrapAdd(fairy.X, (MyMath.Random(40) - 20) * Px);
         const int32_t y = WrapAdd(fairy.Y, (MyMath.Random(40) - 20) * Px);
-        TSpriteData& puff = At(Create(Template[SmokeTemplate], EffectGroup, x, y));
+        TSpriteData& puff = At(Create(Template[SmokeTemplate], ParticleGroup, x, y));
         puff.Param = 255 - MyMath.Random(10);
         puff.VX = -MyMath.Random(3) * Px;
         puff.VY = (MyMath.Random(3) - 1) * Px;
@@ -621,7 +612,7 @@ void TPlayerBase::CollectCrystal()
 {
     if (!GameObj)
         return;
-    const int32_t c = GameObj->FindHitInRange(First(BodyGroup), First(PartGroup), PickupBox);
+    const int32_t c = GameObj->FindHitInRange(First(PlayerBodyGroup), First(PlayerPartGroup), PickupBox);
     if (c <= 0)
         return;
     const TSpriteData& crystal = GameObj->Sprites[c];
@@ -640,7 +631,7 @@ void TPlayerBase::CollectCrystal()
         ring.Behavior = LevelUp;
         ring.DrawMode = Hidden;
         ring.Work3 = PlayerNo;
-        Create(ring, EffectGroup, WrapAdd(body.X, LevelUpOffset), body.Y);
+        Create(ring, ParticleGroup, WrapAdd(body.X, LevelUpOffset), body.Y);
         ShowLevelText();
     }
 
@@ -829,8 +820,8 @@ void TPlayerBase::UpdateFairy()
     TSpriteData& fairy = At(FairySprite);
 
     // The fairy claims crystals for its player in every state.
-    const int32_t end = First(PartGroup);
-    for (int32_t c = GameObj->FindHitInRange(First(BodyGroup), end, FairySprite); c > 0;
+    const int32_t end = First(PlayerPartGroup);
+    for (int32_t c = GameObj->FindHitInRange(First(PlayerBodyGroup), end, FairySprite); c > 0;
          c = GameObj->FindHitInRange(c + 1, end, FairySprite)) {
         TSpriteData& crystal = GameObj->Sprites[c];
         if (IsCrystal(crystal) && crystal.Work3 == 0)
@@ -932,7 +923,7 @@ void TPlayerBase::FollowOrFly()
             }
         }
 
-        TSpriteData& trail = At(Create(Template[LargeSparkTemplate], EffectGroup, fairy.X, fairy.Y));
+        TSpriteData& trail = At(Create(Template[LargeSparkTemplate], ParticleGroup, fairy.X, fairy.Y));
         trail.Work4 = -20 - MyMath.Random(10);
         fairy.HitMask = Template[FairyTemplate].HitMask;
     }

@@ -44,6 +44,14 @@ constexpr uint8_t HurtState = 2;
 constexpr uint8_t DefeatedState = 3;
 constexpr uint8_t CapturedState = 4;
 
+// Slots of a player's Template that the enemies and the shots create from as well.
+constexpr int32_t BodyTemplate = 0;
+constexpr int32_t SmallSparkTemplate = 13;
+constexpr int32_t SparkTemplate = 14;
+constexpr int32_t LargeSparkTemplate = 15;
+constexpr int32_t RingTemplate = 16;
+constexpr int32_t GaugeTemplate = 19;
+
 class TPlayerBase : public TActor {
 public:
     TPlayerBase();

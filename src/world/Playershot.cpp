@@ -11,10 +11,6 @@
 
 namespace {
 
-const int32_t EffectGroup = 6;
-const int32_t SparkGroup = 24;
-const int32_t SparkTemplate = 13;
-const int32_t RingTemplate = 16;
 const int32_t ReflectSound = 8;
 const int32_t EnemyBullets = 12;
 const int32_t EraseLeft = -4096;    // 32 px around the meeting point
@@ -92,7 +88,7 @@ void TSprEraseBulletObj::Start(int32_t x, int32_t y, int32_t duration)
     }
 
     const TSpriteData defaults;
-    Effect = GameObj->CreateSprite(&defaults, EffectGroup, x, y);
+    Effect = GameObj->CreateSprite(&defaults, PlayerBodyGroup, x, y);
     // A full group: no ring, and the scratch record must not become one.
     if (Effect == 0)
         return;
@@ -115,7 +111,7 @@ void TSprEraseBulletObj::Move(int32_t index)
     const int32_t a = self->Age;
 
     TPlayerBase* current = CurrentPlayer ? CurrentPlayer : PlayerOf(0);
-    ReflectBullets(index, current ? &current->Template[SparkTemplate] : nullptr, SparkGroup);
+    ReflectBullets(index, current ? &current->Template[SmallSparkTemplate] : nullptr, ParticleGroup);
 
     // The ring alternates the two players' colours.
     if (a == 0) {
@@ -126,7 +122,7 @@ void TSprEraseBulletObj::Move(int32_t index)
             TPlayerBase* owner = PlayerOf(i & 1) ? PlayerOf(i & 1) : current;
             if (!owner)
                 continue;
-            Ring[i] = GameObj->CreateSprite(&owner->Template[RingTemplate], EffectGroup, 0, 0);
+            Ring[i] = GameObj->CreateSprite(&owner->Template[RingTemplate], PlayerBodyGroup, 0, 0);
             if (Ring[i] != 0)
                 GameObj->Sprites[Ring[i]].Behavior = nullptr;
         }

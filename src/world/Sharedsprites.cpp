@@ -33,8 +33,8 @@ TSpriteData& TplFloatText = StageTemplate[15];
 
 namespace {
 
-const int32_t FrameRight = 65408;     // 511 px
-const int32_t FrameBottom = 49024;    // 383 px
+const int32_t RightmostX = 511 * Px;
+const int32_t LowestY = 383 * Px;
 
 const int32_t CrystalSpeed = 5;
 
@@ -176,7 +176,7 @@ bool LeaveFrame(TSpriteData& s, int64_t nextX, int64_t nextY)
         int32_t nx = 0, ny = 0;
         if (nextX < 0)
             nx = 1;
-        else if (nextX > FrameRight)
+        else if (nextX > RightmostX)
             nx = -1;
         else if (nextY < 0)
             ny = 1;
@@ -369,7 +369,7 @@ void TSprEnShotExp::Move(int32_t index)
 
     int64_t nextX = int64_t(s.X) + s.VX;
     int64_t nextY = int64_t(s.Y) + s.VY;
-    if (nextX < 0 || nextX > FrameRight || nextY < 0 || nextY > FrameBottom) {
+    if (nextX < 0 || nextX > RightmostX || nextY < 0 || nextY > LowestY) {
         PlaySound(BurstSound);
         if (LeaveFrame(s, nextX, nextY))
             GameObj->ReleaseSprite(index);

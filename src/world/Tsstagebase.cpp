@@ -324,12 +324,12 @@ int32_t TSStageBase::Frame()
     const bool pause = (KeyInput1 && KeyInput1->Pressed[kbPause]) || (KeyInput2 && KeyInput2->Pressed[kbPause]);
     if (pause && !network) {
         FrameTally = 0;
-        return 1;
+        return StagePaused;
     }
 
     if (GameObj->TransitionMode != 0) {
         if (GameObj->TransitionLevel == 0 && GameObj->TransitionStep == 0)
-            return GameObj->Result == 2 ? 2 : -1;
+            return GameObj->Result == StageCleared ? StageCleared : StageEnded;
     } else {
         const bool cancel =
             (KeyInput1 && KeyInput1->Pressed[kbCancel]) || (KeyInput2 && KeyInput2->Pressed[kbCancel]);

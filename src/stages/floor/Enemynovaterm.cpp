@@ -20,11 +20,6 @@ const int32_t PartsGroup = 2;
 const int32_t CaptureSound = 15;
 const int32_t BossTrack = 17;
 
-const int32_t Entering = 0;
-const int32_t Talking = 1;
-const int32_t Fighting = 2;
-const int32_t Beaten = 99;
-
 const int32_t BodyHp = 200000;
 const int32_t MouseHp = 100000;
 const int32_t LinkCount = 5;
@@ -291,19 +286,19 @@ void TEnemyNovaTerm::Move(int32_t index)
         FightTime = WrapAdd(FightTime, 1);
 
     switch (State) {
-    case Entering:
+    case BossEntering:
         if (body.X > StopX) {
             body.X -= EnterStep;
         } else {
             if (MusicObj)
                 MusicObj->Play(BossTrack);
-            State = Talking;
+            State = BossWaiting;
             InTalk = 1;
         }
         break;
-    case Talking:
+    case BossWaiting:
         if (InTalk == 0) {
-            State = Fighting;
+            State = BossFighting;
             body.Type = 2;
             body.Age = FightAge;
             FightTime = 0;
@@ -317,10 +312,10 @@ void TEnemyNovaTerm::Move(int32_t index)
             }
         }
         break;
-    case Fighting:
+    case BossFighting:
         Fight(index);
         break;
-    case Beaten:
+    case BossBeaten:
         if (DeathSequence(index))
             DefeatEffects();
         break;
@@ -602,7 +597,7 @@ void TEnemyNovaTerm::Die(int32_t index)
     if (!self)
         return;
     ClearBullets();
-    State = Beaten;
+    State = BossBeaten;
     self->Age = 0;
     self->Type = 0;
     if (TSpriteData* screen = Named(ScreenSprite))

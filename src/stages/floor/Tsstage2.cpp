@@ -142,7 +142,7 @@ void TSStage2::GetStageKey(std::string& key)
 
 void TSStage2::CreateBoss()
 {
-    PhaseTag = 0x30000000;
+    PhaseTag = NetPhaseEvenStage;
     delete Boss;
     Boss = new TEnemyNovaTerm;
     Boss->Init();

@@ -31,10 +31,6 @@ const int32_t BodyHp = 155000;
 const int32_t DefeatScore = 10000;
 const int32_t FanPlaceholders = 3;
 
-const int32_t EnteredState = 0;
-const int32_t StartState = 1;
-const int32_t FightState = 2;
-const int32_t BeatenState = 99;
 const int32_t StartAge = 90;
 
 // Limb offsets from the body, leg starts from the body, leg ends from the limb (y), px.
@@ -202,23 +198,23 @@ void TEnemyKani::Move(int32_t index)
         FightTime = WrapAdd(FightTime, 1);
 
     switch (State) {
-    case EnteredState:
-        State = StartState;
+    case BossEntering:
+        State = BossWaiting;
         if (MusicObj)
             MusicObj->Play(BossMusic);
         break;
-    case StartState:
+    case BossWaiting:
         body.DrawMode = Shown;
         body.Type = 2;
         body.Age = StartAge;
-        State = FightState;
+        State = BossFighting;
         FightTime = 0;
         MaxHp = body.Hp;
         break;
-    case FightState:
+    case BossFighting:
         Fight(body);
         break;
-    case BeatenState:
+    case BossBeaten:
         DeathSequence(body);
         break;
     default:
@@ -405,7 +401,7 @@ void TEnemyKani::Fight(TSpriteData& body)
 void TEnemyKani::Die(int32_t index)
 {
     ClearBullets();
-    State = BeatenState;
+    State = BossBeaten;
     TSpriteData* body = Part(index);
     if (!body)
         return;

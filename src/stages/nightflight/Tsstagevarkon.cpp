@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t StagePhase = 0x20000000;
 const int32_t NightColor = 0x5295;
 const int32_t DawnMusic = 19;
 
@@ -103,7 +102,7 @@ void TSStageVarkon::GetStageKey(std::string& key)
 
 void TSStageVarkon::CreateBoss()
 {
-    PhaseTag = StagePhase;
+    PhaseTag = NetPhaseOddStage;
     ClearColor = NightColor;
     DawnTime = 0;
     SkySprite = 0;

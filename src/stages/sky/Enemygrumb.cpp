@@ -124,36 +124,36 @@ void TEnemyGrumb::Move(int32_t index)
         FightTime = WrapAdd(FightTime, 1);
 
     switch (State) {
-    case 0:
+    case BossEntering:
         if (body.X > TalkX) {
             body.X -= EnterStep;
         } else {
             if (MusicObj)
                 MusicObj->Play(BossMusic);
-            State = 1;
+            State = BossWaiting;
             InTalk = 1;
         }
         break;
-    case 1:
+    case BossWaiting:
         // The dialogue clears InTalk at its end.
         if (!InTalk) {
-            State = 2;
+            State = BossFighting;
             body.VY = BounceSpeed;
             body.Type = 2;
             FightTime = 0;
             MaxHp = body.Hp;
         }
         break;
-    case 2:
+    case BossFighting:
         Bounce(body);
         break;
     case 3:
         Orbit(body);
         break;
-    case 99:
+    case BossBeaten:
         DefeatEffects();
         break;
-    case 100:
+    case BossLeaving:
         // The closing circle of the stage-clear wipe follows the sinking boss.
         GameObj->TransitionCenterX = FloorShift(body.X, 7);
         GameObj->TransitionCenterY = FloorShift(body.Y, 7);
@@ -274,7 +274,7 @@ void TEnemyGrumb::Die(int32_t index)
 {
     ClearBullets();
     TSpriteData* self = Record(index);
-    State = 99;
+    State = BossBeaten;
     if (!self)
         return;
     TSpriteData& body = *self;
@@ -296,7 +296,7 @@ void TEnemyGrumb::Die(int32_t index)
 
 void TEnemyGrumb::Finish()
 {
-    State = 100;
+    State = BossLeaving;
     TSpriteData* body = Record(BodySprite);
     if (body)
         body->VY = 2 * Px;

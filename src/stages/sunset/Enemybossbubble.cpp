@@ -173,7 +173,7 @@ void TEnemyBossBubble::Move(int32_t index)
     Tick = WrapAdd(Tick, 1);
 
     switch (State) {
-    case 0:
+    case BossEntering:
         if (Tick > EnterFrames) {
             body.VX = WrapAdd(body.VX, EnterBrake);
             body.VY = WrapAdd(body.VY, EnterBrake);
@@ -182,24 +182,24 @@ void TEnemyBossBubble::Move(int32_t index)
             if (body.VX >= 0) {
                 body.VX = 0;
                 body.VY = 0;
-                State = 1;
+                State = BossWaiting;
                 InTalk = 1;
             }
         }
         break;
-    case 1:
+    case BossWaiting:
         if (InTalk == 0) {
-            State = 2;
+            State = BossFighting;
             SetVelocity(body, 3 * Pi / 4, FightSpeed);
             body.Type = Hittable;
             FightTime = 0;
             MaxHp = body.Hp;
         }
         break;
-    case 2:
+    case BossFighting:
         Fight(body, bubble);
         break;
-    case 99:
+    case BossBeaten:
         DefeatEffects();
         break;
     default:
@@ -344,7 +344,7 @@ void TEnemyBossBubble::IntroBubbles()
             }
         }
         // Stopped, it waits harmlessly until the fight runs, then it is an ordinary bubble.
-        if (b.VX == 0 && b.VY == 0 && State == 2) {
+        if (b.VX == 0 && b.VY == 0 && State == BossFighting) {
             b.Type = FreeBubble;
             SetVelocity(b, Atan2(FreeAngle[k][0], FreeAngle[k][1]), FightSpeed);
             Intro[k] = 0;
@@ -360,7 +360,7 @@ void TEnemyBossBubble::Die(int32_t index)
     ClearBullets();
     Egg[0] = Egg[1] = 0;
     PlaySound(ExplosionSound);
-    State = 99;
+    State = BossBeaten;
     TSpriteData& body = *self;
     body.VX = 0;
     body.VY = 0;

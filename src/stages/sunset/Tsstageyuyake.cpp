@@ -18,7 +18,6 @@ namespace {
 
 const int32_t SkyGroup = 0;
 const int32_t SceneryGroup = 1;
-const int32_t TextGroup = 5;
 const int32_t CastGroup = 6;
 const int32_t GroupSizes[5] = {51, 6, 1, 80, 4};
 
@@ -426,7 +425,7 @@ void TSStageYuyake::UpdateCaptive()
             Captive->SetEyes(EyesSmiling);
             if (CurrentPlayer)
                 CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, RescueBonus);
-            if (TSpriteData* text = Live(GameObj->CreateSprite(&TplFloatText, TextGroup, body->X, body->Y)))
+            if (TSpriteData* text = Live(GameObj->CreateSprite(&TplFloatText, PlayerGroup, body->X, body->Y)))
                 GameObj->SetSlotText(text->Image, RescueText);
             Release(Carrier);
             CarrierSerial = 0;

@@ -240,15 +240,15 @@ void TEnClock::Move(int32_t index)
 
     TSpriteData* back = Rec(BackSprite);
     switch (State) {
-    case 0:
+    case BossEntering:
         if (CpuX > CarryStop) {
             CpuX -= CarrySpeed;
         } else {
-            State = 1;
+            State = BossWaiting;
             InTalk = 1;
         }
         break;
-    case 1:
+    case BossWaiting:
         if (face->DrawMode == Shaken) {
             face->Param += FadeStep;
             if (back)
@@ -261,7 +261,7 @@ void TEnClock::Move(int32_t index)
         }
         if (!InTalk) {
             face->DrawMode = Plain;
-            State = 2;
+            State = BossFighting;
             face->Type = FightType;
             face->Age = FightAge;
             if (back)
@@ -273,10 +273,10 @@ void TEnClock::Move(int32_t index)
             MaxHp = face->Hp;
         }
         break;
-    case 2:
+    case BossFighting:
         Fight();
         break;
-    case 99:
+    case BossBeaten:
         DefeatEffects();
         break;
     default:
@@ -290,7 +290,7 @@ void TEnClock::Move(int32_t index)
     }
 
     int32_t jx = 0, jy = 0;
-    if (State != 99) {
+    if (State != BossBeaten) {
         jx = (GameRandom() % 8 - 4) * Px;
         jy = (GameRandom() % 8 - 4) * Px;
     }
@@ -384,7 +384,7 @@ void TEnClock::Die(int32_t index)
     if (CurrentPlayer)
         CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, DefeatScore);
     PlaySound(ExplosionSound);
-    State = 99;
+    State = BossBeaten;
     if (TSpriteData* face = Rec(BodySprite)) {
         face->Age = 0;
         face->Type = 0;

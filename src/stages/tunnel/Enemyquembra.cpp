@@ -108,7 +108,7 @@ bool TEnemyQuembra::HitTest(int32_t a, int32_t b)
 void TEnemyQuembra::Die(int32_t index)
 {
     ClearBullets();
-    State = 99;
+    State = BossBeaten;
     if (TSpriteData* body = Record(BodySprite)) {
         body->Age = 0;
         body->Type = 0;
@@ -134,11 +134,11 @@ void TEnemyQuembra::Move(int32_t index)
         FightTime++;
 
     switch (State) {
-    case 0:
+    case BossEntering:
         if (CpuX > EntryStopX) {
             CpuX -= EntryStep;
         } else {
-            State = 1;
+            State = BossWaiting;
             InTalk = 1;
             MoveMode = 2;
             MoveTime = 0;
@@ -146,7 +146,7 @@ void TEnemyQuembra::Move(int32_t index)
             FromY = CpuY;
         }
         break;
-    case 1:
+    case BossWaiting:
         if (body->DrawMode == Jittered) {
             body->Param += 6;
             if (body->Param >= 256)
@@ -156,7 +156,7 @@ void TEnemyQuembra::Move(int32_t index)
             body->DrawMode = Shown;
             body->Type = 2;
             body->Age = 90;
-            State = 2;
+            State = BossFighting;
             if (CpuSprite > 0)
                 GameObj->Sprites[CpuSprite].Age = 500;
             if (CreditedDifficulty() == Expert)
@@ -165,10 +165,10 @@ void TEnemyQuembra::Move(int32_t index)
             MaxHp = body->Hp;
         }
         break;
-    case 2:
+    case BossFighting:
         Fight();
         break;
-    case 99:
+    case BossBeaten:
         DefeatEffects();
         break;
     default:
@@ -177,7 +177,7 @@ void TEnemyQuembra::Move(int32_t index)
 
     // The CPU trembles in every state but the last; two draws a frame, replays depend on them.
     int32_t dx = 0, dy = 0;
-    if (State != 99) {
+    if (State != BossBeaten) {
         dx = (GameRandom() % 8 - 4) * Px;
         dy = (GameRandom() % 8 - 4) * Px;
     }

@@ -305,21 +305,21 @@ void TEnFrame::Move(int32_t index)
         FightTime++;
 
     switch (State) {
-    case 0:
+    case BossEntering:
         if (Scale > FightScale) {
             Scale--;
             for (int32_t i = 0; i < FrameBeadCount; i++)
                 if (TSpriteData* bead = Bead(i))
                     bead->Param = Scale;
         } else {
-            State = 1;
+            State = BossWaiting;
             BuildBeads(BossGroup);
         }
         break;
-    case 1:
+    case BossWaiting:
         if (MusicObj)
             MusicObj->Play(FrameMusic);
-        State = 2;
+        State = BossFighting;
         for (int32_t i = 0; i < FrameBeadCount; i++) {
             TSpriteData* bead = Bead(i);
             if (bead) {
@@ -333,17 +333,17 @@ void TEnFrame::Move(int32_t index)
         FightTime = 0;
         MaxHp = body->Hp;
         break;
-    case 2:
+    case BossFighting:
         Fight();
         break;
-    case 99:
+    case BossBeaten:
         DefeatEffects();
         break;
     default:
         break;
     }
 
-    if (State != 99)
+    if (State != BossBeaten)
         PlaceBeads();
 }
 
@@ -627,7 +627,7 @@ void TEnFrame::Die(int32_t index)
 {
     ClearBullets();
     PlaySound(ExplosionSound);
-    State = 99;
+    State = BossBeaten;
     if (TSpriteData* body = Record(BodySprite))
         body->Age = 0;
     AddScore(DefeatScore);

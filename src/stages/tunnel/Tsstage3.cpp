@@ -89,11 +89,11 @@ void TSStage3::CreateBoss()
 {
     GameObj->ResetTransition();
     if (StageNo == 5) {
-        PhaseTag = 0x20000000;
+        PhaseTag = NetPhaseOddStage;
         GameObj->TransitionMode = GameObj->BG != 0 ? 4 : 3;
         GameObj->TransitionStep = 10;
     } else {
-        PhaseTag = 0x30000000;
+        PhaseTag = NetPhaseEvenStage;
         GameObj->TransitionMode = 1;
         GameObj->TransitionStep = 50;
     }
