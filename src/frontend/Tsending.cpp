@@ -2,6 +2,7 @@
 
 #include "music/Musicobj.h"
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Keyinputex.h"
 #include "shell/Mymath.h"
@@ -39,10 +40,9 @@ const int32_t EasyFirstY = 256;
 const int32_t EasySecondX = 160;
 const int32_t EasySecondY = 276;
 
-const int8_t EasyDifficulty = 0;
 const int32_t KindIf = 3;
 
-bool Easy() { return GameObj && GameObj->Difficulty == EasyDifficulty; }
+bool EasyGame() { return GameObj && GameObj->Difficulty == Easy; }
 
 bool NewDecide(const TKeyInputEx* input)
 {
@@ -89,7 +89,7 @@ void TSEnding::ResetSprites()
     GameObj->ResetSprites();
     GameObj->AllocGroup(PictureGroup, PictureRecords);
     PictureSprite = GameObj->CreateSprite(&TplPicture, PictureGroup, PictureX * Px, PictureY * Px);
-    if (Easy())
+    if (EasyGame())
         GameObj->Sprites[PictureSprite].DrawMode = DrawHidden;
 }
 
@@ -116,7 +116,7 @@ void TSEnding::Init(int32_t)
 
 void TSEnding::Decide()
 {
-    if (Easy() || !Script->Running) {
+    if (EasyGame() || !Script->Running) {
         StartFadeOut();
         return;
     }
@@ -140,7 +140,7 @@ int32_t TSEnding::Frame()
         GameObj->DrawText("Congratulations", TitleX, TitleY);
     }
 
-    if (!Easy()) {
+    if (!EasyGame()) {
         if (Script->Running)
             Script->Update();
         else if (DDraw)

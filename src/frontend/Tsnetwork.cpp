@@ -3,6 +3,7 @@
 #include "frontend/Menutable.h"
 #include "network/Dplayobj.h"
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
@@ -32,7 +33,6 @@ const int32_t SpriteRecords = 3;
 // Start stages offered at most: Easy ends after stage 5.
 const int32_t StageLimit = 6;
 const int32_t EasyStageLimit = 5;
-const int8_t EasyDifficulty = 0;
 
 // What the world's Result holds once the lobby is closing.
 const uint8_t ResultCancelled = 1;
@@ -69,7 +69,7 @@ void TSNetwork::Init(int32_t choice)
     if (stages > 1) {
         if (stages > StageLimit)
             stages = StageLimit;
-        if (GameObj && GameObj->Difficulty == EasyDifficulty && stages > EasyStageLimit)
+        if (GameObj && GameObj->Difficulty == Easy && stages > EasyStageLimit)
             stages = EasyStageLimit;
         for (int32_t stage = 1; stage <= stages; stage++)
             Menu->AddChoice("STAGE " + std::to_string(stage));

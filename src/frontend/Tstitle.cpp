@@ -4,6 +4,7 @@
 #include "music/Musicobj.h"
 #include "network/Dplayobj.h"
 #include "shell/Ddrawobj.h"
+#include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Hiscore.h"
 #include "shell/Keyinputex.h"
@@ -36,7 +37,6 @@ const int32_t HintDepth = 24;
 // Stage counts the start rows offer at most: Easy ends after stage 5.
 const int32_t StageLimit = 6;
 const int32_t EasyStageLimit = 5;
-const int8_t EasyDifficulty = 0;
 
 std::string StageText(int32_t stage) { return "STAGE " + std::to_string(stage); }
 
@@ -72,7 +72,7 @@ void TSTitle::ResetSprites()
 void TSTitle::BuildMenu(int32_t startChoice, bool networked)
 {
     int32_t stages = HiScore ? HiScore->HighestStage : 1;
-    const int32_t limit = GameObj && GameObj->Difficulty == EasyDifficulty ? EasyStageLimit : StageLimit;
+    const int32_t limit = GameObj && GameObj->Difficulty == Easy ? EasyStageLimit : StageLimit;
     if (stages > limit)
         stages = limit;
     const bool replayHeld = Replay && Replay->HasData;

@@ -6,6 +6,7 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playerbase.h"
@@ -51,9 +52,7 @@ const double RingRadius = 520;
 const int32_t RingPoints = 21;
 const int32_t RingSides = 20;
 const int32_t RingWidth = 5;
-const int32_t GuardSound = 8;
 const int32_t GuardSoundGap = 3;
-const int32_t LockedBurstSound = 10;
 const int32_t VoiceBurstSound = 19;
 
 const int32_t EnemyGain = 16;
@@ -160,7 +159,7 @@ void TPlayerPeline::OnSpawned()
         if (DSound)
             DSound->LoadResource(VoiceBurstSound, "Ahya");
     } else {
-        BurstSound = LockedBurstSound;
+        BurstSound = BeamSound;
     }
 
     GuardGauge = 0;
@@ -254,7 +253,7 @@ void TPlayerPeline::Guard()
     const int32_t end = First(GuardEndGroup);
     int32_t w = State == PlayState ? GameObj->FindHitInRange(First(GuardFirstGroup), end, AuraSprite) : 0;
     if (w > 0 && GuardSoundTimer > GuardSoundGap) {
-        PlaySound(GuardSound);
+        PlaySound(CrystalHitSound);
         GuardSoundTimer = 0;
     } else {
         GuardSoundTimer = WrapAdd(GuardSoundTimer, 1);

@@ -5,6 +5,7 @@
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
 #include "shell/Readdata.h"
+#include "shell/Soundslot.h"
 #include "world/Actor.h"
 #include "world/Gameobj.h"
 
@@ -27,7 +28,6 @@ const int32_t PartnerCycle = 5;
 const int32_t InitialLineTimer = 256;
 // A second press within this many frames skips the rest of the conversation.
 const int32_t SkipFrames = 12;
-const int32_t AdvanceSound = 13;
 // Past the end the cursor only has to stay past it; the bound keeps endless presses from
 // overflowing it.
 const int32_t CursorLimit = 1 << 20;
@@ -210,7 +210,7 @@ void TEventScript::Advance()
         if (speaker)
             speaker->HideTalkBalloon();
     if (DSound)
-        DSound->Play(AdvanceSound);
+        DSound->Play(CursorSound);
 
     // After the first of two alternatives the second is passed over.
     if (Cursor < CursorLimit)

@@ -4,6 +4,7 @@
 
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "world/Drawmode.h"
 #include "world/Enemybase.h"
 #include "world/Playerbase.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const int32_t ReflectSound = 8;
 const int32_t EnemyBullets = 12;
 const int32_t EraseLeft = -4096;    // 32 px around the meeting point
 const int32_t EraseRight = 3968;
@@ -26,7 +26,7 @@ void ReflectBullets(int32_t seeker, const TSpriteData* spark, int32_t group)
         return;
     int32_t i = GameObj->FindHit(1, seeker);
     if (i > 0)
-        PlaySound(ReflectSound);
+        PlaySound(CrystalHitSound);
     while (i > 0) {
         const TSpriteData& bullet = GameObj->Sprites[i];
         if (spark) {

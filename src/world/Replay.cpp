@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Path.h"
+#include "shell/Difficulty.h"
 #include "shell/Keyinputex.h"
 #include "shell/Loadfile.h"
 #include "shell/Mymath.h"
@@ -16,7 +17,6 @@ const int32_t MaxRunCount = 127;
 const int32_t FpsLow = 30;
 const int32_t FpsHigh = 60;
 const uint8_t MaxCharacter = 6;
-const uint8_t MaxDifficulty = 2;
 const uint8_t StartHp = 9;
 const char FileMagic[4] = {'L', 'V', 'R', '\0'};
 const size_t StageRecordSize = 28;
@@ -371,7 +371,7 @@ const char* TReplay::FileError(const uint8_t* data, size_t size)
         return "players is not 1 or 2";
     if ((characters & 0x0F) > MaxCharacter || (players == 2 && (characters >> 4) > MaxCharacter))
         return "character id above 6";
-    if (difficulty > MaxDifficulty)
+    if (difficulty > Expert)
         return "difficulty above 2";
     if (first > last || last >= StageCount)
         return "stage range outside 0..5";

@@ -1,5 +1,6 @@
 #include "heroines/Playerpeline.h"
 
+#include "shell/Soundslot.h"
 #include "support/Currentfolder.h"
 #include "support/Shooterworld.h"
 #include "support/Worlddisplay.h"
@@ -15,7 +16,6 @@ const int32_t MainGroup = 8;
 const int32_t RingGroup = 9;
 const int32_t FairyGroup = 15;
 const int32_t SparkGroup = 24;
-const int32_t GuardSound = 8;
 
 class PelineTest : public TShooterWorldTest {
 protected:
@@ -278,7 +278,7 @@ TEST_F(PelineTest, ABulletHeldInTheAuraStartsTheBurstOnTheTwoHundredAndFirstFram
 {
     Begin(4);
     ASSERT_TRUE(P->CharacterId == 4);
-    Sound->LoadResource(GuardSound, "onegai");
+    Sound->LoadResource(CrystalHitSound, "onegai");
     TplShotKM.Behavior = &Revenge;
     const int32_t bullet = Near(0x4, 18, 0);
     const int32_t cx = BodyX, cy = BodyY;
@@ -288,7 +288,7 @@ TEST_F(PelineTest, ABulletHeldInTheAuraStartsTheBurstOnTheTwoHundredAndFirstFram
         ASSERT_EQ(Pe().GuardGauge, 32 * f);
         ASSERT_EQ(Pe().BurstTimer, 0);
         if (f == 10) {
-            EXPECT_EQ(Plays(GuardSound), 2);  // every fifth frame
+            EXPECT_EQ(Plays(CrystalHitSound), 2);  // every fifth frame
         }
     }
     EXPECT_EQ(World->Sprites[Pe().GuardBarSprite].HitRight, 99 * Px);  // shown a frame late

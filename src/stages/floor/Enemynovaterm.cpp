@@ -17,7 +17,6 @@
 namespace {
 
 const int32_t PartsGroup = 2;
-const int32_t CaptureSound = 15;
 const int32_t BossTrack = 17;
 
 const int32_t BodyHp = 200000;
@@ -667,7 +666,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
             r->X = WrapSub(r->X, u.x * PullSpeed);
             r->Y = WrapSub(r->Y, u.y * PullSpeed);
             if (std::hypot(double(r->X) - px, double(r->Y) - py) < CaptureRange) {
-                PlaySound(CaptureSound);
+                PlaySound(CrystalSound);
                 box.Work1 |= parts[k][1];
                 box.DrawMode = BoxMode;
                 box.Param = 255;

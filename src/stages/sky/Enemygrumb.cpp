@@ -6,6 +6,7 @@
 #include "shell/Difficulty.h"
 #include "shell/Globals.h"
 #include "shell/Mymath.h"
+#include "shell/Soundslot.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
 #include "world/Spritegroup.h"
@@ -19,7 +20,6 @@ const int32_t BossParTime = 600;
 const int32_t BodyHp = 120000;
 const int32_t BalloonOffset = -40 * Px;
 const int32_t BossMusic = 15;
-const int32_t RingSound = 6;
 const int32_t DefeatScore = 10000;
 const uint8_t MirroredCopy = 0x20;
 
@@ -208,7 +208,7 @@ void TEnemyGrumb::Bounce(TSpriteData& body)
         for (int32_t k = 0; k < rings; k++) {
             if (PhaseTime != RingGap * k)
                 continue;
-            PlaySound(RingSound);
+            PlaySound(ShotSound);
             const double a = RingSize[k][0] * Px;
             const double b = RingSize[k][1] * Px;
             for (int32_t j = 0; j < RingBullets; j++) {

@@ -16,7 +16,6 @@ namespace {
 
 const int32_t BodyGroup = 2;
 const int32_t BossMusic = 14;
-const int32_t EggSound = 6;
 const int32_t Hittable = 2;
 const int32_t BossBubble = 0x8000;
 const int32_t FreeBubble = 0x8002;
@@ -315,7 +314,7 @@ void TEnemyBossBubble::BlowEggs(const TSpriteData& body, const TSpriteData& bubb
         burst++;
     }
     if (burst == 2)
-        PlaySound(EggSound);
+        PlaySound(ShotSound);
 }
 
 void TEnemyBossBubble::IntroBubbles()

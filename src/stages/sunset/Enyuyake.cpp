@@ -17,7 +17,6 @@ TSpriteData TplBubbleM;
 
 namespace {
 
-const int32_t MouseShotSound = 11;
 const int32_t BossBubble = 0x8000;
 
 const int32_t BlinkLong = 24;
@@ -84,7 +83,7 @@ const int32_t LargeBubbleScore = 2000;
 
 void MouseShot(const TSpriteData& s, int32_t dx, int32_t vx)
 {
-    PlaySound(MouseShotSound);
+    PlaySound(LaserSound);
     TSpriteData* shot = CreateRecord(TplShotL, BulletGroup, WrapAdd(s.X, dx), WrapAdd(s.Y, MuzzleY));
     if (shot)
         shot->VX = vx;

@@ -18,7 +18,6 @@ namespace {
 
 const int32_t BodyGroup = 2;
 const int32_t PartGroup = 3;
-const int32_t HomingSound = 11;
 
 const int32_t BodyX = 420 * Px;
 const int32_t EntryStopX = 38400;     // 300 px
@@ -333,7 +332,7 @@ void TEnemyQuembra::RunPattern(int32_t t)
     }
     case 4:
         if (t <= 60 && t % 20 == 0) {
-            PlaySound(HomingSound);
+            PlaySound(LaserSound);
             const float a = float((t / 20) * Pi / 2 + Pi / 4);
             TSpriteData* shot = FireBullet(TplShotH, x, y, a, 7);
             if (shot) {
