@@ -11,6 +11,7 @@
 #include "shell/Soundslot.h"
 #include "world/Drawmode.h"
 #include "world/Shotvolley.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace {
@@ -53,11 +54,6 @@ const int32_t LastLockedStage = 6;
 const uint32_t BowColor = 0xf0f0f0;
 const uint32_t RibbonColor = 0x0000c8;      // COLORREF: a dark red
 const uint32_t RibbonEdgeColor = 0xdcc8ff;  // a pink
-
-TSpriteData* Live(int32_t index)
-{
-    return index > 0 && index < SentinelIndex ? Record(index) : nullptr;
-}
 
 TPolyLine* Line(int32_t n)
 {
@@ -175,7 +171,7 @@ void TPlayerNuriC::OnSpawned()
     for (int32_t i = 0; i < MarkerRecords; i++) {
         LockIcon[i] = GameObj->CreateSprite(&Template21, ShotGroup(PlayerNo, IconShots), (20 + 20 * i) * Px,
                                             (35 + 313 * PlayerNo) * Px);
-        if (TSpriteData* icon = Live(LockIcon[i])) {
+        if (TSpriteData* icon = LiveRecord(LockIcon[i])) {
             icon->DrawMode = Hidden;
             icon->Param = IconScale;
         }
@@ -188,7 +184,7 @@ void TPlayerNuriC::OnSpawned()
 
     for (int32_t i = 0; i < BowPieces; i++) {
         BowSprite[i] = GameObj->CreateSprite(&Template20, PlayerPartGroup, 0, 0);
-        if (TSpriteData* piece = Live(BowSprite[i])) {
+        if (TSpriteData* piece = LiveRecord(BowSprite[i])) {
             piece->Image = WrapAdd(piece->Image, i);
             piece->DrawMode = Hidden;
         }
@@ -207,7 +203,7 @@ void TPlayerNuriC::Update(TKeyBlock& held, TKeyBlock& pressed)
     if (held.Button[kbShot]) {
         ChargeRadius = 0;
         for (int32_t b : BowSprite) {
-            if (TSpriteData* piece = Live(b))
+            if (TSpriteData* piece = LiveRecord(b))
                 piece->DrawMode = Hidden;
         }
     } else {
@@ -216,7 +212,7 @@ void TPlayerNuriC::Update(TKeyBlock& held, TKeyBlock& pressed)
 
     const int32_t free = FreeLocks();
     for (int32_t i = 0; i < MaxLocks(); i++) {
-        if (TSpriteData* icon = Live(LockIcon[i]))
+        if (TSpriteData* icon = LiveRecord(LockIcon[i]))
             icon->DrawMode = i < free ? Scaled : Hidden;
     }
     UpdateLockMarkers();
@@ -236,7 +232,7 @@ void TPlayerNuriC::ChargeBow()
 
     // Three pieces turn one way and three the other, once per 128 frames.
     for (int32_t i = 0; i < BowPieces; i++) {
-        TSpriteData* piece = Live(BowSprite[i]);
+        TSpriteData* piece = LiveRecord(BowSprite[i]);
         if (!piece)
             continue;
         piece->DrawMode = PolyLineMode;
@@ -301,13 +297,13 @@ void TPlayerNuriC::UpdateLockMarkers()
         return;
     size_t i = 0;
     while (i < Locks.size()) {
-        TSpriteData* marker = Live(Locks[i]);
+        TSpriteData* marker = LiveRecord(Locks[i]);
         if (!marker) {
             Locks.erase(Locks.begin() + std::ptrdiff_t(i));
             continue;
         }
         const int32_t t = marker->Work2;
-        const TSpriteData* target = Live(t);
+        const TSpriteData* target = LiveRecord(t);
         if (target) {
             marker->X = target->X;
             marker->Y = target->Y;
@@ -400,7 +396,7 @@ void TPlayerNuriC::FallStep()
     if (!GameObj)
         return;
     for (int32_t b : BowSprite) {
-        if (TSpriteData* piece = Live(b))
+        if (TSpriteData* piece = LiveRecord(b))
             piece->DrawMode = Hidden;
     }
     // Markers of flying arrows stay until their arrows end.

@@ -4,6 +4,7 @@
 #include "shell/Ddrawobj.h"
 #include "shell/Dsoundobj.h"
 #include "shell/Globals.h"
+#include "shell/Mymath.h"
 #include "shell/Readdata.h"
 #include "shell/Soundslot.h"
 #include "world/Actor.h"
@@ -97,18 +98,6 @@ void LimitText(std::string& text)
     text.resize(end);
 }
 
-// A number beyond an int32 would be undefined to convert: it is held at the nearest end.
-int32_t TruncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(value);
-}
-
 } // namespace
 
 TEventScript::TEventScript() : CharSet(ShiftJisCharset)
@@ -163,7 +152,7 @@ void TEventScript::ReadLines(TReadData& reader)
             line.Kind = KindIf;
         else
             line.Kind = KindSilent;
-        line.Arg = TruncToInt(reader.ReadNumber());
+        line.Arg = Trunc32(reader.ReadNumber());
         line.Text = reader.ReadString();
         LimitText(line.Text);
         count++;
@@ -173,7 +162,7 @@ void TEventScript::ReadLines(TReadData& reader)
 
 void TEventScript::ReadSetting(TReadData& reader)
 {
-    CharSet = TruncToInt(reader.ReadNumber());
+    CharSet = Trunc32(reader.ReadNumber());
     FontFace = reader.ReadString();
     LimitText(FontFace);
     for (std::string& name : SpeakerNames) {

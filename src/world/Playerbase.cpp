@@ -136,15 +136,6 @@ int32_t First(int32_t group)
     return GameObj->FirstSlot[group];
 }
 
-// Replays depend on the arithmetic shift: it rounds toward minus infinity.
-int64_t FloorDiv(int64_t v, int64_t d)
-{
-    int64_t q = v / d;
-    if (v % d < 0)
-        q--;
-    return q;
-}
-
 int32_t ClampTo(int64_t v, int32_t low, int32_t high)
 {
     return int32_t(std::clamp<int64_t>(v, low, high));
@@ -490,8 +481,8 @@ void TPlayerBase::MoveAndFairyControl(const TKeyBlock& held, const TKeyBlock& pr
     const int d = TKeyInputEx::DirectionCode(held.Button[kbUp], held.Button[kbDown], held.Button[kbLeft],
                                              held.Button[kbRight]);
     const TMyPoint dir = MyMath.Dir[d];
-    body.X = ClampTo(body.X + FloorDiv(int64_t(dir.x) * Speed, 128), MinX, MaxX);
-    body.Y = ClampTo(body.Y + FloorDiv(int64_t(dir.y) * Speed, 128), MinY, MaxY);
+    body.X = ClampTo(int64_t(body.X) + FloorShift(int64_t(dir.x) * Speed, 7), MinX, MaxX);
+    body.Y = ClampTo(int64_t(body.Y) + FloorShift(int64_t(dir.y) * Speed, 7), MinY, MaxY);
 
     if (held.Button[kbLeft] || (held.Button[kbUp] && !held.Button[kbRight]))
         Lean = 1;
@@ -837,7 +828,7 @@ void TPlayerBase::UpdateFairy()
             color = 0xffff;
         TSpriteData& bar = At(GaugeBarSprite);
         bar.Work2 = color;
-        SetHitBox(bar, 0, -896, WrapMul(int32_t(FloorDiv(FairyGauge, 2)), Px), 896);
+        SetHitBox(bar, 0, -896, WrapMul(FloorShift(FairyGauge, 1), Px), 896);
     }
 
     if (FairyGauge == 0) {
@@ -981,7 +972,7 @@ void TPlayerBase::PlaceFairyParts()
     TSpriteData& right = At(WhiskerRSprite);
     TSpriteData& left = At(WhiskerLSprite);
     // The two whisker pictures alternate every 8 frames, mirrored with the fairy.
-    const int32_t frame = WrapAdd(fairy.Frame, int32_t(FloorDiv(right.Age, 4) & 2));
+    const int32_t frame = WrapAdd(fairy.Frame, FloorShift(right.Age, 2) & 2);
     right.Frame = frame;
     left.Frame = frame;
 

@@ -1,5 +1,6 @@
 #include "world/Replay.h"
 
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Path.h"
 #include "shell/Difficulty.h"
@@ -49,17 +50,9 @@ void Put32(std::string& out, uint32_t v)
 
 void PutZeros(std::string& out, size_t count) { out.append(count, '\0'); }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+int32_t GetInt32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
 
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t GetInt32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
-
-int16_t GetInt16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
+int16_t GetInt16(const uint8_t* p) { return static_cast<int16_t>(ReadU16(p)); }
 
 void PutRecord(std::string& out, const TReplayStageRecord& r, int32_t streamOffset)
 {
@@ -80,7 +73,7 @@ void GetRecord(const uint8_t* p, TReplayStageRecord& r)
 {
     r.Seed = GetInt32(p);
     r.StreamOffset = GetInt32(p + 4);
-    r.AvgFps = Get16(p + 8);
+    r.AvgFps = ReadU16(p + 8);
     r.Score[0] = GetInt32(p + 12);
     r.Score[1] = GetInt32(p + 16);
     r.Hp[0] = p[20];

@@ -105,6 +105,11 @@ TSpriteData* Record(int32_t index)
     return &GameObj->Sprites[index];
 }
 
+TSpriteData* LiveRecord(int32_t index)
+{
+    return index > 0 ? Record(index) : nullptr;
+}
+
 TPlayerBase* PlayerOf(int32_t n)
 {
     return n == 0 || n == 1 ? Players[n] : nullptr;

@@ -22,6 +22,8 @@ public:
 // What behaviours share. The world's record at index (record 0 is the scratch record), null
 // outside the records or without a world.
 TSpriteData* Record(int32_t index);
+// The record a field names: null for 0, which names none, and outside the records.
+TSpriteData* LiveRecord(int32_t index);
 // Players[n], null for another n or a missing player.
 TPlayerBase* PlayerOf(int32_t n);
 // Nothing without sound effects.

@@ -13,6 +13,7 @@
 #include "world/Playerbase.h"
 #include "world/Replay.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 #include <algorithm>
@@ -41,14 +42,6 @@ int32_t PlayerCount()
     if (!GameObj || !Players[0])
         return 0;
     return GameObj->PlayerCount == 2 && Players[1] ? 2 : 1;
-}
-
-// The record a field names; 0 names none.
-TSpriteData* LiveRecord(int32_t index)
-{
-    if (!GameObj || index <= 0 || index >= SentinelIndex)
-        return nullptr;
-    return &GameObj->Sprites[index];
 }
 
 // The character colour of the current player with each byte doubled, at most 255.

@@ -12,6 +12,7 @@
 #include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace {
@@ -61,12 +62,6 @@ const int32_t PullSpeed = 5;
 const int32_t HiddenBodyX = 768000;
 const int32_t HiddenFairyX = 262144;
 
-// The record a field names; 0 names none.
-TSpriteData* Named(int32_t index)
-{
-    return index > 0 ? Record(index) : nullptr;
-}
-
 // A bullet from shape at (x, y); the record or null when its group is full.
 TSpriteData* Shot(const TSpriteData& shape, int32_t x, int32_t y)
 {
@@ -76,7 +71,7 @@ TSpriteData* Shot(const TSpriteData& shape, int32_t x, int32_t y)
 
 bool LinkAlive(const TSpriteData& body)
 {
-    const TSpriteData* link = Named(body.Work3);
+    const TSpriteData* link = LiveRecord(body.Work3);
     return link && link->Hp > 0;
 }
 
@@ -102,7 +97,7 @@ void TEnMouse::Move(int32_t index)
     TSpriteData& s = *self;
 
     // The body is beaten: the arm end goes down with it and scores nothing.
-    const TSpriteData* body = Named(Body);
+    const TSpriteData* body = LiveRecord(Body);
     if (body && body->Hp <= 0) {
         const int32_t score = CurrentPlayer ? CurrentPlayer->Score : 0;
         OnHit(index, index);
@@ -261,11 +256,11 @@ void TEnemyNovaTerm::Appear(int32_t x, int32_t y)
     Mouse->Body = BodySprite;
 
     // The chain runs through Work3: body, the five links, the arm end.
-    TSpriteData* previous = Named(BodySprite);
+    TSpriteData* previous = LiveRecord(BodySprite);
     for (int32_t i = 0; i < LinkCount && previous; i++) {
         const int32_t link = GameObj->CreateSprite(&TplArm, EnemyGroup, previous->X, previous->Y);
         previous->Work3 = link;
-        previous = Named(link);
+        previous = LiveRecord(link);
         if (previous)
             previous->Image = WrapAdd(previous->Image, i);
     }
@@ -304,7 +299,7 @@ void TEnemyNovaTerm::Move(int32_t index)
             MaxHp = body.Hp;
             TSpriteData* part = &body;
             for (int32_t n = 0; n < LinkCount + 1 && part; n++)
-                part = Named(part->Work3);
+                part = LiveRecord(part->Work3);
             if (part) {
                 part->Type = 2;
                 part->Age = FightAge;
@@ -322,7 +317,7 @@ void TEnemyNovaTerm::Move(int32_t index)
         break;
     }
 
-    if (TSpriteData* screen = Named(ScreenSprite)) {
+    if (TSpriteData* screen = LiveRecord(ScreenSprite)) {
         if (screen->DrawMode != Hidden) {
             if (PhaseTime > ScreenFadeAfter)
                 screen->Work4 -= ScreenStep;
@@ -343,7 +338,7 @@ void TEnemyNovaTerm::Move(int32_t index)
 void TEnemyNovaTerm::MoveArm(TSpriteData& body)
 {
     int32_t li = body.Work3;
-    TSpriteData* link = Named(li);
+    TSpriteData* link = LiveRecord(li);
     if (!link)
         return;
     const TSpriteData* target = Record(TPlayerBase::PlayerSprite(0));
@@ -373,7 +368,7 @@ void TEnemyNovaTerm::MoveArm(TSpriteData& body)
         GameObj->SetPolyLinePoint(l.Image, 1, FloorShift(ex, 7), FloorShift(ey, 7));
 
         const int32_t ni = l.Work3;
-        TSpriteData* next = Named(ni);
+        TSpriteData* next = LiveRecord(ni);
         if (!next)
             return;
         next->X = ex;
@@ -522,7 +517,7 @@ void TEnemyNovaTerm::ThrowCards(const TSpriteData& body, int32_t t)
     if (t == 80 && CreditedDifficulty() == Normal)
         Mouse->Trigger();
     if (t == 0) {
-        if (TSpriteData* screen = Named(ScreenSprite)) {
+        if (TSpriteData* screen = LiveRecord(ScreenSprite)) {
             screen->DrawMode = Stretched;
             screen->Work4 = ScreenStep;
         }
@@ -599,7 +594,7 @@ void TEnemyNovaTerm::Die(int32_t index)
     State = BossBeaten;
     self->Age = 0;
     self->Type = 0;
-    if (TSpriteData* screen = Named(ScreenSprite))
+    if (TSpriteData* screen = LiveRecord(ScreenSprite))
         screen->DrawMode = Hidden;
     AddScore(BodyScore);
 }
@@ -607,7 +602,7 @@ void TEnemyNovaTerm::Die(int32_t index)
 bool TEnemyNovaTerm::DeathSequence(int32_t index)
 {
     const TSpriteData& body = GameObj->Sprites[index];
-    const TSpriteData* link = Named(body.Work3);
+    const TSpriteData* link = LiveRecord(body.Work3);
     if (body.Age < 60 || (link && link->DrawMode != Hidden))
         return true;
 
@@ -622,7 +617,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
         if (SuctionSprite == 0)
             return true;
     }
-    TSpriteData* boxRecord = Named(SuctionSprite);
+    TSpriteData* boxRecord = LiveRecord(SuctionSprite);
     if (!boxRecord)
         return true;
     TSpriteData& box = *boxRecord;
@@ -644,7 +639,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
                     continue;
                 p->State = CapturedState;
                 p->Shooting = 0;
-                if (TSpriteData* b = Named(p->MainSprite))
+                if (TSpriteData* b = LiveRecord(p->MainSprite))
                     b->Frame = 0;
             }
         }
@@ -659,7 +654,7 @@ bool TEnemyNovaTerm::DeathSequence(int32_t index)
         // Pulled 5 px a frame into the screen; each arrival flashes the box.
         const int32_t parts[2][3] = {{p->MainSprite, 4 << i, HiddenBodyX}, {p->FairySprite, 16 << i, HiddenFairyX}};
         for (int32_t k = 0; k < 2; k++) {
-            TSpriteData* r = Named(parts[k][0]);
+            TSpriteData* r = LiveRecord(parts[k][0]);
             if (!r || (box.Work1 & parts[k][1]))
                 continue;
             const TMyPoint u = MyMath.Normalize(WrapSub(r->X, px), WrapSub(r->Y, py));

@@ -13,6 +13,7 @@
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace {
@@ -80,12 +81,6 @@ const int32_t BurstStep = 5;
 const int32_t BodyCans = 10;
 const int32_t PartCans = 2;
 const int32_t CanTumble = 15;
-
-// The record a field names; 0 names a part that could not be made.
-TSpriteData* Part(int32_t index)
-{
-    return index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
-}
 
 void Fill(TSpriteData& t, TSpriteBase* behavior, int32_t type, int32_t left, int32_t top, int32_t right,
     int32_t bottom)
@@ -172,7 +167,7 @@ void TEnemyKani::Appear(int32_t x, int32_t y)
     BaseX = x;
     for (int32_t i = 0; i < KaniPartCount; i++) {
         Legs[i] = GameObj->CreateSprite(&TplLeg, LegGroup, x, y);
-        if (TSpriteData* leg = Part(Legs[i]))
+        if (TSpriteData* leg = LiveRecord(Legs[i]))
             leg->Image = WrapAdd(leg->Image, i);
     }
 }
@@ -189,7 +184,7 @@ void TEnemyKani::Finish()
 
 void TEnemyKani::Move(int32_t index)
 {
-    TSpriteData* self = Part(index);
+    TSpriteData* self = LiveRecord(index);
     if (!self)
         return;
     TSpriteData& body = *self;
@@ -227,7 +222,7 @@ void TEnemyKani::Move(int32_t index)
 void TEnemyKani::PlaceParts(const TSpriteData& body)
 {
     for (int32_t i = 0; i < KaniPartCount; i++) {
-        TSpriteData* limb = Part(Limbs[i]);
+        TSpriteData* limb = LiveRecord(Limbs[i]);
         const int32_t work1 = limb ? limb->Work1 : 0;
         const int32_t work2 = limb ? limb->Work2 : 0;
         const int32_t limbX = WrapAdd(WrapAdd(body.X, LimbOffset[i][0] * Px), work1);
@@ -236,7 +231,7 @@ void TEnemyKani::PlaceParts(const TSpriteData& body)
             limb->X = limbX;
             limb->Y = limbY;
         }
-        TSpriteData* leg = Part(Legs[i]);
+        TSpriteData* leg = LiveRecord(Legs[i]);
         if (!leg)
             continue;
         const int32_t x0 = WrapAdd(FloorShift(body.X, 7), LegStart[i][0]);
@@ -296,10 +291,10 @@ void TEnemyKani::Fight(TSpriteData& body)
     const double dur = StrideDur != 0 ? double(StrideDur) : 1.0;
     const int32_t e = Trunc32(StrideTime * double(Stride) / dur * Px) * dir;
     const int32_t arc = Trunc32(std::sin(StrideTime * Pi / dur) * Lift * Px);
-    TSpriteData* arm = Part(Limbs[Facing]);
-    TSpriteData* foot = Part(Limbs[Facing + 2]);
-    TSpriteData* otherArm = Part(Limbs[1 - Facing]);
-    TSpriteData* otherFoot = Part(Limbs[3 - Facing]);
+    TSpriteData* arm = LiveRecord(Limbs[Facing]);
+    TSpriteData* foot = LiveRecord(Limbs[Facing + 2]);
+    TSpriteData* otherArm = LiveRecord(Limbs[1 - Facing]);
+    TSpriteData* otherFoot = LiveRecord(Limbs[3 - Facing]);
     if (StepState == 1) {
         body.X = BaseX;
         if (arm) {
@@ -402,15 +397,15 @@ void TEnemyKani::Die(int32_t index)
 {
     ClearBullets();
     State = BossBeaten;
-    TSpriteData* body = Part(index);
+    TSpriteData* body = LiveRecord(index);
     if (!body)
         return;
     body->Age = 0;
     body->Type = 0;
     for (int32_t i = 0; i < KaniPartCount; i++) {
-        if (TSpriteData* leg = Part(Legs[i]))
+        if (TSpriteData* leg = LiveRecord(Legs[i]))
             leg->Type = 0;
-        if (TSpriteData* limb = Part(Limbs[i]))
+        if (TSpriteData* limb = LiveRecord(Limbs[i]))
             limb->Type = 0;
     }
     // It rises and bursts after 90 frames for the player who beat the crab.
@@ -446,7 +441,7 @@ void TEnemyKani::DeathSequence(TSpriteData& body)
 
 void TEnemyKani::ExplodePart(int32_t part, int32_t n)
 {
-    TSpriteData* p = Part(part);
+    TSpriteData* p = LiveRecord(part);
     if (!p)
         return;
     p->DrawMode = Hidden;

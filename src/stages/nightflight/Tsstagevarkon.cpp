@@ -9,6 +9,7 @@
 #include "stages/nightflight/Envarkon.h"
 #include "world/Drawmode.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace {
@@ -60,12 +61,6 @@ void Load(TSpriteData& target, const char* name, uint8_t flags, int32_t count, i
 {
     const TImageLoadInfo info = {flags, count, color};
     target.Image = GameObj->LoadImage(name, &info);
-}
-
-// The record a field names; 0 names none.
-TSpriteData* Live(int32_t index)
-{
-    return index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
 }
 
 void Release(int32_t& index)
@@ -184,7 +179,7 @@ void TSStageVarkon::InitStageSprites()
             const int32_t speed = Trunc32((-0.1 - MyMath.Random(10) * 0.1) * Px);
             const int32_t frame = MyMath.Random(2);
             star = GameObj->CreateSprite(&TplStar, BackgroundGroup, x * Px, y * Px);
-            if (TSpriteData* s = Live(star)) {
+            if (TSpriteData* s = LiveRecord(star)) {
                 s->VX = speed;
                 s->Frame = frame;
             }
@@ -240,14 +235,14 @@ void TSStageVarkon::Spawn(TEncount entry)
     const int32_t y = entry.Y;
     switch (entry.Kind) {
     case KindCard:
-        if (TSpriteData* s = Live(GameObj->CreateSprite(&TplCard, EnemyGroup, x, y)))
+        if (TSpriteData* s = LiveRecord(GameObj->CreateSprite(&TplCard, EnemyGroup, x, y)))
             s->VX = -512;
         return;
     case KindBell:
         GameObj->CreateSprite(&TplBell, EnemyGroup, x, y);
         return;
     case KindParfait:
-        if (TSpriteData* s = Live(GameObj->CreateSprite(&TplParfait, EnemyGroup, x, y))) {
+        if (TSpriteData* s = LiveRecord(GameObj->CreateSprite(&TplParfait, EnemyGroup, x, y))) {
             if (x > MiddleX)
                 s->VX = WrapSub(0, s->VX);
             if (y < MiddleY)
@@ -255,7 +250,7 @@ void TSStageVarkon::Spawn(TEncount entry)
         }
         return;
     case KindCan:
-        if (TSpriteData* s = Live(GameObj->CreateSprite(&TplCan, EnemyGroup, x, y))) {
+        if (TSpriteData* s = LiveRecord(GameObj->CreateSprite(&TplCan, EnemyGroup, x, y))) {
             if (x > MiddleX)
                 s->VX = WrapSub(0, s->VX);
             // On the ceiling it is turned over and falls upward.
@@ -297,21 +292,21 @@ void TSStageVarkon::Dawn()
 
     // Without the day picture the moon and stars fade out over the clear colour.
     if (BgTile[0] == 0) {
-        if (TSpriteData* moon = Live(Moon))
+        if (TSpriteData* moon = LiveRecord(Moon))
             moon->DrawMode = Alpha;
         for (int32_t star : Stars)
-            if (TSpriteData* s = Live(star))
+            if (TSpriteData* s = LiveRecord(star))
                 s->DrawMode = Alpha;
     }
     for (int32_t tile : BgTile)
-        if (TSpriteData* t = Live(tile))
+        if (TSpriteData* t = LiveRecord(tile))
             t->DrawMode = Alpha;
 
     // Two strips per line entering from the right; the top pair is the ceiling.
     for (int32_t i = 0; i < GroundStrips; i++) {
         const int32_t x = (768 + 512 * (i & 1)) * Px;
         const int32_t y = (16 + 352 * (i >> 1)) * Px;
-        TSpriteData* strip = Live(GameObj->CreateSprite(&TplGround, GroundGroup, x, y));
+        TSpriteData* strip = LiveRecord(GameObj->CreateSprite(&TplGround, GroundGroup, x, y));
         if (!strip)
             continue;
         const bool ceiling = (i >> 1) == 0;
@@ -325,8 +320,8 @@ void TSStageVarkon::Dawn()
 
 void TSStageVarkon::UpdateBackground()
 {
-    TSpriteData* first = Live(BgTile[0]);
-    TSpriteData* second = Live(BgTile[1]);
+    TSpriteData* first = LiveRecord(BgTile[0]);
+    TSpriteData* second = LiveRecord(BgTile[1]);
     if (first && second) {
         if (first->DrawMode == Alpha) {
             first->Param = WrapAdd(first->Param, FadeStep);
@@ -345,7 +340,7 @@ void TSStageVarkon::UpdateBackground()
     }
 
     if (DawnTime > 0) {
-        if (TSpriteData* moon = Live(Moon)) {
+        if (TSpriteData* moon = LiveRecord(Moon)) {
             moon->Param = WrapSub(moon->Param, FadeStep);
             if (moon->Param <= 0) {
                 Release(Moon);
@@ -354,7 +349,7 @@ void TSStageVarkon::UpdateBackground()
                 Release(SkySprite);
             } else {
                 for (int32_t star : Stars)
-                    if (TSpriteData* s = Live(star))
+                    if (TSpriteData* s = LiveRecord(star))
                         s->Param = moon->Param;
             }
         }

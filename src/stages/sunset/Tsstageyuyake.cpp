@@ -12,6 +12,7 @@
 #include "world/Drawmode.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace {
@@ -98,14 +99,6 @@ int32_t Load(const char* name, uint8_t flags, int32_t count, int32_t color)
 {
     const TImageLoadInfo info = {flags, count, color};
     return GameObj->LoadImage(name, &info);
-}
-
-// The record a field names; 0 and indices outside the records name none.
-TSpriteData* Live(int32_t index)
-{
-    if (!GameObj || index <= 0 || index >= SentinelIndex)
-        return nullptr;
-    return &GameObj->Sprites[index];
 }
 
 void Release(int32_t& index)
@@ -218,7 +211,7 @@ void TSStageYuyake::InitStageSprites()
         for (int32_t k = 0; k + 1 < count; k++)
             GameObj->ReleaseSprite(made[k]);
         SkyLower = GameObj->CreateSprite(&TplBackground, SkyGroup, SkyX, SkyLowerY);
-        if (TSpriteData* lower = Live(SkyLower)) {
+        if (TSpriteData* lower = LiveRecord(SkyLower)) {
             lower->DrawMode = Hidden;
             lower->Frame = 1;
         }
@@ -235,14 +228,14 @@ void TSStageYuyake::InitStageSprites()
     Town[2] = GameObj->CreateSprite(&TplTown, SceneryGroup, 0, TownLowerY);
     Town[3] = GameObj->CreateSprite(&TplTown, SceneryGroup, TileWidth, TownLowerY);
     for (int32_t k = 2; k < 4; k++) {
-        if (TSpriteData* lower = Live(Town[k])) {
+        if (TSpriteData* lower = LiveRecord(Town[k])) {
             lower->DrawMode = Opaque;
             lower->Frame = 1;
         }
     }
     if (GameObj->BG == BgNone) {
         for (int32_t k = 0; k < 4; k++)
-            if (TSpriteData* t = Live(Town[k]))
+            if (TSpriteData* t = LiveRecord(Town[k]))
                 t->DrawMode = Hidden;
     }
 
@@ -289,7 +282,7 @@ void TSStageYuyake::Spawn(TEncount entry)
         const int32_t i = GameObj->CreateSprite(&TplCard, EnemyGroup, entry.X, entry.Y);
         // Drawn even when the group is full, so that replays draw the same numbers.
         const int32_t curve = GameRandom() % 2;
-        if (TSpriteData* card = Live(i)) {
+        if (TSpriteData* card = LiveRecord(i)) {
             card->Work1 = curve;
             card->VX = CardSpeed;
         }
@@ -300,7 +293,7 @@ void TSStageYuyake::Spawn(TEncount entry)
             break;
         // fall through
     case KindMascot: {
-        TSpriteData* mascot = Live(GameObj->CreateSprite(&TplMascot, EnemyGroup, entry.X, entry.Y));
+        TSpriteData* mascot = LiveRecord(GameObj->CreateSprite(&TplMascot, EnemyGroup, entry.X, entry.Y));
         if (mascot && entry.Y > FrameMiddleY)
             mascot->VY = WrapSub(0, mascot->VY);
         break;
@@ -309,7 +302,7 @@ void TSStageYuyake::Spawn(TEncount entry)
         GameObj->CreateSprite(&TplMouse, EnemyGroup, entry.X, entry.Y);
         break;
     case KindBubble: {
-        TSpriteData* bubble = Live(GameObj->CreateSprite(&TplBubbleM, EnemyGroup, entry.X, entry.Y));
+        TSpriteData* bubble = LiveRecord(GameObj->CreateSprite(&TplBubbleM, EnemyGroup, entry.X, entry.Y));
         if (!bubble)
             break;
         const int32_t aimY = entry.Y >= FrameMiddleY ? BubbleAimUpper : BubbleAimLower;
@@ -325,7 +318,7 @@ void TSStageYuyake::Spawn(TEncount entry)
         TurnState = 1;
         break;
     case KindFollower: {
-        TSpriteData* mouse = Live(GameObj->CreateSprite(&TplMouse, EnemyGroup, entry.X, entry.Y));
+        TSpriteData* mouse = LiveRecord(GameObj->CreateSprite(&TplMouse, EnemyGroup, entry.X, entry.Y));
         // Drawn even when the group is full, so that replays draw the same numbers.
         const int32_t followed = TPlayerBase::TargetSprite();
         if (!mouse)
@@ -354,7 +347,7 @@ void TSStageYuyake::Kidnap(const TEncount& entry)
         return;
     Carrier = GameObj->CreateSprite(&TplMouse, EnemyGroup, entry.X, entry.Y);
     CarrierSerial = 0;
-    if (TSpriteData* carrier = Live(Carrier)) {
+    if (TSpriteData* carrier = LiveRecord(Carrier)) {
         carrier->Frame = 1;
         carrier->VX = CarrierSpeed;
         carrier->VY = 0;
@@ -372,7 +365,7 @@ void TSStageYuyake::Kidnap(const TEncount& entry)
     Captive->LoadGraphics(false);
     Captive->SpawnForTalk();
 
-    if (TSpriteData* body = Live(Captive->MainSprite)) {
+    if (TSpriteData* body = LiveRecord(Captive->MainSprite)) {
         body->X = WrapAdd(entry.X, CaptiveAhead);
         body->Y = entry.Y;
         body->VX = CarrierSpeed;
@@ -386,7 +379,7 @@ void TSStageYuyake::UpdateCaptive()
 {
     if (!Captive)
         return;
-    TSpriteData* body = Live(Captive->MainSprite);
+    TSpriteData* body = LiveRecord(Captive->MainSprite);
     // A captive without a body has nothing to show: it leaves at once.
     if (!body || Carrier == 0) {
         if (body) {
@@ -420,12 +413,12 @@ void TSStageYuyake::UpdateCaptive()
         const bool same = Carrier > 0 && Carrier < SentinelIndex && GameObj->SlotSerial[Carrier] == CarrierSerial;
         if (same && GameObj->Sprites[Carrier].DrawMode == Hidden) {
             // The carrier was shot down: its Die hid it for this check.
-            if (TSpriteData* call = Live(HelpSprite))
+            if (TSpriteData* call = LiveRecord(HelpSprite))
                 call->Frame = 1;
             Captive->SetEyes(EyesSmiling);
             if (CurrentPlayer)
                 CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, RescueBonus);
-            if (TSpriteData* text = Live(GameObj->CreateSprite(&TplFloatText, PlayerGroup, body->X, body->Y)))
+            if (TSpriteData* text = LiveRecord(GameObj->CreateSprite(&TplFloatText, PlayerGroup, body->X, body->Y)))
                 GameObj->SetSlotText(text->Image, RescueText);
             Release(Carrier);
             CarrierSerial = 0;
@@ -437,7 +430,7 @@ void TSStageYuyake::UpdateCaptive()
         }
     }
 
-    if (TSpriteData* call = Live(HelpSprite)) {
+    if (TSpriteData* call = LiveRecord(HelpSprite)) {
         call->X = body->X;
         call->Y = WrapSub(body->Y, CallAbove);
     }
@@ -451,7 +444,7 @@ void TSStageYuyake::UpdateBackground()
     if (Town[0] != 0 || Town[1] != 0) {
         TSpriteData* t[4];
         for (int32_t k = 0; k < 4; k++) {
-            t[k] = Live(Town[k]);
+            t[k] = LiveRecord(Town[k]);
             if (!t[k])
                 t[k] = &scratch[k];
         }
@@ -473,8 +466,8 @@ void TSStageYuyake::UpdateBackground()
     }
 
     if (Road[0] != 0 || Road[1] != 0) {
-        TSpriteData* left = Live(Road[0]);
-        TSpriteData* right = Live(Road[1]);
+        TSpriteData* left = LiveRecord(Road[0]);
+        TSpriteData* right = LiveRecord(Road[1]);
         if (!left)
             left = &scratch[0];
         if (!right)
@@ -495,12 +488,12 @@ void TSStageYuyake::UpdateBackground()
         const int32_t x2 = MyMath.Random(165);
         const int32_t y = MyMath.Random(96);
         TSpriteData* light =
-            Live(GameObj->CreateSprite(&TplBlink, SkyGroup, (x1 + x2 + 91) * Px, (y + 232) * Px));
+            LiveRecord(GameObj->CreateSprite(&TplBlink, SkyGroup, (x1 + x2 + 91) * Px, (y + 232) * Px));
         if (light) {
             light->Param = 255 - MyMath.Random(10);
             light->Work4 = -5 - MyMath.Random(4);
         }
-        if (TSpriteData* lower = Live(SkyLower))
+        if (TSpriteData* lower = LiveRecord(SkyLower))
             lower->DrawMode = Opaque;
     }
 

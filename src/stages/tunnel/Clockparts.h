@@ -8,6 +8,7 @@
 #include "shell/Soundslot.h"
 #include "world/Drawmode.h"
 #include "world/Gameobj.h"
+#include "world/Spritebase.h"
 #include "world/Spritegroup.h"
 
 namespace ClockParts {
@@ -21,16 +22,10 @@ const int32_t Harmless = 0x8000;
 const int32_t CenterX = 256 * Px;
 const int32_t CenterY = 192 * Px;
 
-// The record of index, null for 0 and anything outside the records.
-inline TSpriteData* Rec(int32_t index)
-{
-    return GameObj && index > 0 && index < SentinelIndex ? &GameObj->Sprites[index] : nullptr;
-}
-
 // Null when the group is full: nothing is written for that bullet.
 inline TSpriteData* Make(const TSpriteData& source, int32_t group, int32_t x, int32_t y)
 {
-    return Rec(GameObj->CreateSprite(&source, group, x, y));
+    return LiveRecord(GameObj->CreateSprite(&source, group, x, y));
 }
 
 inline void SetCourse(TSpriteData& s, float angle, double speed)

@@ -8,6 +8,7 @@
 #include "stages/tunnel/Tsstage3.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 
 using namespace ClockParts;
 
@@ -59,19 +60,19 @@ void Reshuffle(int32_t* order, int32_t last)
 
 TSpriteData* Body(int32_t i)
 {
-    return Rec(TPlayerBase::PlayerSprite(i));
+    return LiveRecord(TPlayerBase::PlayerSprite(i));
 }
 
 } // namespace
 
 TSpriteData* TEnClock::Face() const
 {
-    return Rec(BodySprite);
+    return LiveRecord(BodySprite);
 }
 
 TSpriteData* TEnClock::Hand(int32_t h) const
 {
-    return h == 0 || h == 1 ? Rec(HandSprite[h]) : nullptr;
+    return h == 0 || h == 1 ? LiveRecord(HandSprite[h]) : nullptr;
 }
 
 TSpriteData* TEnClock::SlotOrb(int32_t x, int32_t y, int32_t mode, int32_t life)
@@ -94,7 +95,7 @@ TSpriteData* TEnClock::SlotOrb(int32_t x, int32_t y, int32_t mode, int32_t life)
 TSpriteData* TEnClock::Beam(int32_t parent, int32_t x, int32_t y, int32_t line, int32_t width)
 {
     const int32_t i = GameObj->CreateSprite(&TplLaser, BeamGroup, x, y);
-    TSpriteData* beam = Rec(i);
+    TSpriteData* beam = LiveRecord(i);
     if (!beam)
         return nullptr;
     beam->Image = TplLaser.Image + line;
@@ -424,7 +425,7 @@ void TEnClock::MainKind6()
         if (slot.At == pt)
             SlotOrb(slot.X, slot.Y, OrbFire, Kind6OrbLife - pt);
     if (pt % 80 == 0) {
-        const TSpriteData* q = Rec(TPlayerBase::TargetSprite());
+        const TSpriteData* q = LiveRecord(TPlayerBase::TargetSprite());
         const float a = float(Aim(*face, q) - Pi / 8);
         for (int32_t j = 0; j < 2; j++) {
             const float b = float(a + j * Pi / 4);

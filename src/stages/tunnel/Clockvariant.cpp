@@ -8,6 +8,7 @@
 #include "stages/tunnel/Tsstage3.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 
 using namespace ClockParts;
 
@@ -53,7 +54,7 @@ const int32_t ExpFuse2 = 2;
 
 TSpriteData* Body(int32_t i)
 {
-    return Rec(TPlayerBase::PlayerSprite(i));
+    return LiveRecord(TPlayerBase::PlayerSprite(i));
 }
 
 // The picture of a direction bullet pointing along a, rounded to the nearest of its 32 steps.
@@ -205,7 +206,7 @@ void TEnClock::Dashes()
                 }
             } else {
                 if (WorkB == 0) {
-                    const TSpriteData* t = Rec(TPlayerBase::TargetSprite());
+                    const TSpriteData* t = LiveRecord(TPlayerBase::TargetSprite());
                     WorkB = t && t->Y < face->Y ? -ClimbSpeed : ClimbSpeed;
                 }
                 face->Y = WrapAdd(face->Y, WorkB);
@@ -302,7 +303,7 @@ void TEnClock::Orbit()
 {
     TSpriteData* face = Face();
     const int32_t pt = PhaseTime;
-    const TSpriteData* q = Rec(TPlayerBase::TargetSprite());
+    const TSpriteData* q = LiveRecord(TPlayerBase::TargetSprite());
     if (!face)
         return;
     if (pt == 0) {
@@ -368,7 +369,7 @@ void TEnClock::HandBeams()
 {
     TSpriteData* face = Face();
     const int32_t pt = PhaseTime;
-    const TSpriteData* q = Rec(TPlayerBase::TargetSprite());
+    const TSpriteData* q = LiveRecord(TPlayerBase::TargetSprite());
     if (!face)
         return;
     if (pt == 0) {
@@ -406,7 +407,7 @@ void TEnClock::HandBeams()
         } else if (MoveMode == 0 && hand0 && hand0->Age > 30) {
             // Each hand follows a player's height, but not nearer the face than 100 px.
             const TSpriteData* p = Body(1);
-            const TSpriteData* one = Players[0] ? Rec(Players[0]->MainSprite) : nullptr;
+            const TSpriteData* one = Players[0] ? LiveRecord(Players[0]->MainSprite) : nullptr;
             if (one && (int64_t(one->Y) - face->Y - g * 100 * Px) * g > 0)
                 p = Body(0);
             int64_t y = p ? int64_t(p->Y) - face->Y : 0;
@@ -451,7 +452,7 @@ void TEnClock::HandBeams()
     }
     if (pt % 90 == 0 && pt > 100) {
         PlaySound(ShotSound);
-        const TSpriteData* q2 = Rec(TPlayerBase::TargetSprite());
+        const TSpriteData* q2 = LiveRecord(TPlayerBase::TargetSprite());
         const int32_t mx = WrapAdd(face->X, WorkB * 50 * Px);
         const float a = q2 ? Aim(mx, face->Y, q2->X, q2->Y) : 0.0f;
         if (TSpriteData* s = Shoot(TplShotB, BulletGroup, mx, face->Y, a, 4.5))
@@ -482,7 +483,7 @@ void TEnClock::Crossing()
     bool arrived = false;
     Approach(*face, EndX, EndY, 1.3, arrived);
     if (SubTime % 90 == 0 && pt < 410) {
-        const float a = Aim(*face, Rec(TPlayerBase::TargetSprite()));
+        const float a = Aim(*face, LiveRecord(TPlayerBase::TargetSprite()));
         for (int32_t i = 0; i < 9; i++) {
             TSpriteData* s = Shoot(i & 1 ? TplShotExp : TplShotA, BulletGroup, face->X, face->Y, a, 1.0 + 0.4 * i);
             if (s && (i & 1)) {
@@ -510,7 +511,7 @@ void TEnClock::FinalCircle()
 {
     TSpriteData* face = Face();
     const int32_t pt = PhaseTime;
-    const TSpriteData* q = Rec(TPlayerBase::TargetSprite());
+    const TSpriteData* q = LiveRecord(TPlayerBase::TargetSprite());
     if (!face)
         return;
     TSpriteData* hand0 = Hand(0);

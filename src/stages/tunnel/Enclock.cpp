@@ -10,6 +10,7 @@
 #include "stages/tunnel/Clockparts.h"
 #include "stages/tunnel/Enclockorb.h"
 #include "world/Playerbase.h"
+#include "world/Spritebase.h"
 
 using namespace ClockParts;
 
@@ -197,7 +198,7 @@ void TEnClock::Appear(int32_t x, int32_t y)
 {
     BodySprite = GameObj->CreateSprite(&TplBody, BossGroup, FaceX, FaceY);
     BackSprite = GameObj->CreateSprite(&TplCpu, BossGroup, FaceX, y);
-    if (TSpriteData* back = Rec(BackSprite)) {
+    if (TSpriteData* back = LiveRecord(BackSprite)) {
         back->Image = TplBody.Image + 1;
         back->DrawMode = Hidden;
     }
@@ -206,7 +207,7 @@ void TEnClock::Appear(int32_t x, int32_t y)
     CpuSprite = GameObj->CreateSprite(&TplCpu, BossGroup, x, y);
     for (int32_t i = 0; i < 2; i++) {
         HandSprite[i] = GameObj->CreateSprite(&TplHand, BossGroup, FaceX, y);
-        if (TSpriteData* hand = Rec(HandSprite[i]))
+        if (TSpriteData* hand = LiveRecord(HandSprite[i]))
             hand->Frame = i;
     }
 
@@ -224,21 +225,21 @@ void TEnClock::Appear(int32_t x, int32_t y)
 
 void TEnClock::Action()
 {
-    if (TSpriteData* face = Rec(BodySprite))
+    if (TSpriteData* face = LiveRecord(BodySprite))
         face->DrawMode = Shaken;
-    if (TSpriteData* back = Rec(BackSprite))
+    if (TSpriteData* back = LiveRecord(BackSprite))
         back->DrawMode = Shaken;
 }
 
 void TEnClock::Move(int32_t index)
 {
-    TSpriteData* face = Rec(BodySprite);
+    TSpriteData* face = LiveRecord(BodySprite);
     if (!face)
         return;
     if (face->Hp > 0)
         FightTime = WrapAdd(FightTime, 1);
 
-    TSpriteData* back = Rec(BackSprite);
+    TSpriteData* back = LiveRecord(BackSprite);
     switch (State) {
     case BossEntering:
         if (CpuX > CarryStop) {
@@ -267,7 +268,7 @@ void TEnClock::Move(int32_t index)
             if (back)
                 back->DrawMode = Plain;
             for (int32_t h : HandSprite)
-                if (TSpriteData* hand = Rec(h))
+                if (TSpriteData* hand = LiveRecord(h))
                     hand->DrawMode = Plain;
             FightTime = 0;
             MaxHp = face->Hp;
@@ -294,7 +295,7 @@ void TEnClock::Move(int32_t index)
         jx = (GameRandom() % 8 - 4) * Px;
         jy = (GameRandom() % 8 - 4) * Px;
     }
-    if (TSpriteData* cpu = Rec(CpuSprite)) {
+    if (TSpriteData* cpu = LiveRecord(CpuSprite)) {
         cpu->X = WrapAdd(CpuX, jx);
         cpu->Y = WrapAdd(CpuY, jy);
     }
@@ -302,13 +303,13 @@ void TEnClock::Move(int32_t index)
 
 void TEnClock::MoveHands()
 {
-    const TSpriteData* face = Rec(BodySprite);
+    const TSpriteData* face = LiveRecord(BodySprite);
     if (!face)
         return;
     const double c = std::cos(double(HandAngle));
     const double s = std::sin(double(HandAngle));
     for (int32_t i = 0; i < 2; i++) {
-        TSpriteData* hand = Rec(HandSprite[i]);
+        TSpriteData* hand = LiveRecord(HandSprite[i]);
         if (!hand)
             continue;
         int32_t wx = hand->Work1, wy = hand->Work2;
@@ -338,13 +339,13 @@ void TEnClock::Fight()
     CpuX = WrapSub(CpuX, LeaveX);
     CpuY = WrapAdd(CpuY, LeaveY);
     if (CpuSprite > 0 && GameObj->IsOffScreen(CpuSprite))
-        if (TSpriteData* cpu = Rec(CpuSprite))
+        if (TSpriteData* cpu = LiveRecord(CpuSprite))
             cpu->DrawMode = Hidden;
 
     // Every 128 frames each part shakes for 8 frames.
     const int32_t parts[3] = {BodySprite, HandSprite[0], HandSprite[1]};
     for (int32_t p : parts) {
-        TSpriteData* s = Rec(p);
+        TSpriteData* s = LiveRecord(p);
         if (!s)
             continue;
         const int32_t m = s->Age & 127;
@@ -364,7 +365,7 @@ void TEnClock::Fight()
 
 void TEnClock::OnHit(int32_t e, int32_t s)
 {
-    const TSpriteData* shot = Rec(s);
+    const TSpriteData* shot = LiveRecord(s);
     const int32_t damage = shot ? shot->Hp : 0;
     TEnemyBase::OnHit(e, s);
     DamageCarry = WrapAdd(DamageCarry, damage);
@@ -385,7 +386,7 @@ void TEnClock::Die(int32_t index)
         CurrentPlayer->Score = WrapAdd(CurrentPlayer->Score, DefeatScore);
     PlaySound(ExplosionSound);
     State = BossBeaten;
-    if (TSpriteData* face = Rec(BodySprite)) {
+    if (TSpriteData* face = LiveRecord(BodySprite)) {
         face->Age = 0;
         face->Type = 0;
         face->DrawMode = Shaken;
@@ -393,7 +394,7 @@ void TEnClock::Die(int32_t index)
     }
     const int32_t parts[3] = {BackSprite, HandSprite[0], HandSprite[1]};
     for (int32_t p : parts) {
-        if (TSpriteData* s = Rec(p)) {
+        if (TSpriteData* s = LiveRecord(p)) {
             s->DrawMode = Shaken;
             s->Param = BeatenParam;
         }

@@ -10,6 +10,7 @@
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritebase.h"
 
 using namespace ClockParts;
 
@@ -90,7 +91,7 @@ void FireFan(TSpriteData& s)
     if (t % VolleyGap != 0 || t % FanPeriod >= FanFrames)
         return;
     PlaySound(ShotSound);
-    const TSpriteData* target = Rec(TPlayerBase::TargetSprite());
+    const TSpriteData* target = LiveRecord(TPlayerBase::TargetSprite());
     if (t % FanPeriod == 0 && target)
         s.Work4 = Trunc32(Aim(s.X, s.Y, target->X, target->Y) * Px);
     for (int32_t j = 0; j < 3; j++) {
@@ -125,7 +126,7 @@ void Bounce(TSpriteData& s)
 
 void TEnGlimsora3::Move(int32_t index)
 {
-    TSpriteData* s = Rec(index);
+    TSpriteData* s = LiveRecord(index);
     if (!s)
         return;
     s->Frame = (s->Age >> 3) & 7;
@@ -142,7 +143,7 @@ void TEnGlimsora3::Move(int32_t index)
 
 void TEnGlimsora3::Die(int32_t index)
 {
-    const TSpriteData* s = Rec(index);
+    const TSpriteData* s = LiveRecord(index);
     if (!s)
         return;
     if (s->Work1 == OrbPlain)
@@ -157,10 +158,10 @@ void TEnGlimsora3::Die(int32_t index)
 
 void TSprClockLaser::Move(int32_t index)
 {
-    TSpriteData* s = Rec(index);
+    TSpriteData* s = LiveRecord(index);
     if (!s)
         return;
-    const TSpriteData* p = Rec(s->Work3);
+    const TSpriteData* p = LiveRecord(s->Work3);
     if (!p) {
         GameObj->ReleaseSprite(index);
         return;
