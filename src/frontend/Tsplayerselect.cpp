@@ -316,13 +316,13 @@ void TSPlayerSelect::ScrollBackdrop()
         return;
     }
     const int32_t a = BackdropSprite[0], b = BackdropSprite[1];
-    if (a <= 0 || a >= SentinelIndex)
+    if (!NamesRecord(a))
         return;
     TSpriteData& first = GameObj->Sprites[a];
     first.X -= BackdropScroll * Px;
     if (first.X <= -BackdropX * Px)
         first.X = BackdropX * Px;
-    if (b > 0 && b < SentinelIndex) {
+    if (NamesRecord(b)) {
         GameObj->Sprites[b].X = first.X + FrameWidth * Px;
         GameObj->Sprites[b].Y = first.Y;
     }
@@ -424,12 +424,12 @@ void TSPlayerSelect::MoveCursor(int32_t p, int32_t step)
     if (!GameObj)
         return;
     const int32_t picture = PictureSprite[p];
-    if (picture > 0 && picture < SentinelIndex) {
+    if (NamesRecord(picture)) {
         GameObj->Sprites[picture].X = PictureEntry[p] * Px;
         GameObj->Sprites[picture].Image = PictureImage[Cursor[p]];
     }
     const int32_t name = NameSprite[p];
-    if (name > 0 && name < SentinelIndex)
+    if (NamesRecord(name))
         GameObj->Sprites[name].Image = NameImage[Cursor[p]];
 }
 

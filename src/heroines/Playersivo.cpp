@@ -40,11 +40,6 @@ TPolyLine* Line(int32_t n)
     return &GameObj->PolyLines[size_t(n)];
 }
 
-bool Live(int32_t index)
-{
-    return index > 0 && index < SentinelIndex;
-}
-
 }  // namespace
 
 TPlayerSivo::TPlayerSivo()
@@ -102,7 +97,7 @@ void TPlayerSivo::Update(TKeyBlock& held, TKeyBlock& pressed)
 void TPlayerSivo::UpdateBodyFrame()
 {
     // The body keeps its firing pose while the cone is up.
-    if (GameObj && Live(ConeSprite) && GameObj->Sprites[ConeSprite].DrawMode == PolyLineMode)
+    if (GameObj && NamesRecord(ConeSprite) && GameObj->Sprites[ConeSprite].DrawMode == PolyLineMode)
         Shooting = 1;
     TPlayerBase::UpdateBodyFrame();
 }
@@ -112,14 +107,14 @@ void TPlayerSivo::FallStep()
     TPlayerBase::FallStep();
     if (!GameObj)
         return;
-    if (Live(ConeSprite))
+    if (NamesRecord(ConeSprite))
         GameObj->Sprites[ConeSprite].DrawMode = Hidden;
     for (int32_t b : BeamSprite) {
-        if (!Live(b))
+        if (!NamesRecord(b))
             continue;
         TSpriteData& beam = GameObj->Sprites[b];
         beam.DrawMode = Hidden;
-        if (Live(beam.Work3))
+        if (NamesRecord(beam.Work3))
             GameObj->Sprites[beam.Work3].DrawMode = Hidden;
     }
 }
@@ -137,7 +132,7 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
     if (!GameObj)
         return;
     const TSpriteData& body = RecordAt(MainSprite);
-    if (Live(ConeSprite))
+    if (NamesRecord(ConeSprite))
         GameObj->Sprites[ConeSprite].DrawMode = PolyLineMode;
     const int32_t n = Power < 0 ? 1 : Power + 1 < BeamCount ? Power + 1 : BeamCount;
 
@@ -197,7 +192,7 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
     for (int32_t m = 0; m < n && k > 0; m++)
         target[m] = candidate[m % k];
 
-    if (Live(ConeSprite)) {
+    if (NamesRecord(ConeSprite)) {
         const int32_t cone = GameObj->Sprites[ConeSprite].Image;
         if (TPolyLine* line = Line(cone))
             line->Color = uint32_t((body.Age & 7) * 32) << 8;
@@ -211,10 +206,10 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
     const bool firing = held.Button[kbShot] && !InTalk;
     const bool odd = (body.Age & 1) != 0;
     for (int32_t m = 0; m < n; m++) {
-        if (!Live(BeamSprite[m]))
+        if (!NamesRecord(BeamSprite[m]))
             continue;
         TSpriteData& beam = GameObj->Sprites[BeamSprite[m]];
-        if (!Live(beam.Work3))
+        if (!NamesRecord(beam.Work3))
             continue;
         TSpriteData& head = GameObj->Sprites[beam.Work3];
 

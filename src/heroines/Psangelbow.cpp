@@ -85,9 +85,9 @@ void TPSAngelBow::Move(int32_t index)
     if (TPlayerBase* owner = PlayerOf(PlayerNo))
         CurrentPlayer = owner;
     TSpriteData& a = *self;
-    const int32_t mi = a.Work2 > 0 && a.Work2 < SentinelIndex ? a.Work2 : 0;
+    const int32_t mi = NamesRecord(a.Work2) ? a.Work2 : 0;
     TSpriteData& m = GameObj->Sprites[mi];
-    const int32_t t = m.Work2 > 0 && m.Work2 < SentinelIndex ? m.Work2 : 0;
+    const int32_t t = NamesRecord(m.Work2) ? m.Work2 : 0;
     TSpriteData& target = GameObj->Sprites[t];
     TPolyLine* line = a.Image >= 0 && a.Image < int32_t(GameObj->PolyLines.size())
         ? &GameObj->PolyLines[size_t(a.Image)] : nullptr;

@@ -86,6 +86,8 @@ struct TImageLoadInfo {
 
 constexpr int32_t SpriteCount = 1001;
 constexpr int32_t SentinelIndex = 1000;
+// Record 0 is the scratch record: a field holding 0 names none.
+inline bool NamesRecord(int32_t index) { return index > 0 && index < SentinelIndex; }
 constexpr int32_t GroupCount = 28;
 constexpr int32_t SentinelType = 0x7fff;
 constexpr int32_t PointPoolSize = 300;

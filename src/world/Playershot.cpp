@@ -131,7 +131,7 @@ void TSprEraseBulletObj::Move(int32_t index)
     const TSpriteData& r = GameObj->Sprites[index];
     const int64_t left = int64_t(r.Work4) - a;
     for (int32_t i = 0; i < RingCount; i++) {
-        if (Ring[i] <= 0 || Ring[i] >= SentinelIndex)
+        if (!NamesRecord(Ring[i]))
             continue;
         TSpriteData& p = GameObj->Sprites[Ring[i]];
         double f = a >= OpenFrames ? 1.0 : std::sin(a * Pi / 30);

@@ -545,7 +545,7 @@ void TSprLevelUp::ReleaseSparkles()
     for (int i = 0; i < SparkleCount; i++) {
         int32_t k = Sparkle[i];
         // A record that was released and handed out again belongs to someone else now.
-        if (k > 0 && k < SentinelIndex && GameObj->SlotSerial[k] == SparkleSerial[i])
+        if (NamesRecord(k) && GameObj->SlotSerial[k] == SparkleSerial[i])
             GameObj->ReleaseSprite(k);
         Sparkle[i] = 0;
         SparkleSerial[i] = 0;
@@ -582,7 +582,7 @@ void TSprLevelUp::Move(int32_t index)
         int32_t param = Trunc32((1 - double(e)) * 256);
         for (int i = 0; i < SparkleCount; i++) {
             int32_t k = Sparkle[i];
-            if (k <= 0 || k >= SentinelIndex || GameObj->SlotSerial[k] != SparkleSerial[i])
+            if (!NamesRecord(k) || GameObj->SlotSerial[k] != SparkleSerial[i])
                 continue;
             TSpriteData& p = GameObj->Sprites[k];
             float h = float(double(TwoPi) * i / SparkleCount + s.Age * Pi / 45);

@@ -276,7 +276,7 @@ void TEnemyBossBubble::BlowEggs(const TSpriteData& body, const TSpriteData& bubb
     const int32_t r = Radius(bubble);
     int32_t burst = 0;
     for (int32_t k = 0; k < 2; k++) {
-        if (Egg[k] <= 0 || Egg[k] >= SentinelIndex)
+        if (!NamesRecord(Egg[k]))
             continue;
         // A record released under the boss's hands (a bomb) is no longer its egg.
         TSpriteData& egg = GameObj->Sprites[Egg[k]];
@@ -325,7 +325,7 @@ void TEnemyBossBubble::IntroBubbles()
             if (Intro[k] != 0)
                 SetVelocity(GameObj->Sprites[Intro[k]], Atan2(IntroAngle[k][0], IntroAngle[k][1]), IntroSpeed[k]);
         }
-        if (Intro[k] <= 0 || Intro[k] >= SentinelIndex)
+        if (!NamesRecord(Intro[k]))
             continue;
         TSpriteData& b = GameObj->Sprites[Intro[k]];
         if (!GameObj->SlotUsed[Intro[k]] || b.Behavior != BubbleBehavior) {

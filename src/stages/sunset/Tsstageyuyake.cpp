@@ -410,7 +410,7 @@ void TSStageYuyake::UpdateCaptive()
     Captive->UpdateParts();
 
     if (Carrier != 0) {
-        const bool same = Carrier > 0 && Carrier < SentinelIndex && GameObj->SlotSerial[Carrier] == CarrierSerial;
+        const bool same = NamesRecord(Carrier) && GameObj->SlotSerial[Carrier] == CarrierSerial;
         if (same && GameObj->Sprites[Carrier].DrawMode == Hidden) {
             // The carrier was shot down: its Die hid it for this check.
             if (TSpriteData* call = LiveRecord(HelpSprite))

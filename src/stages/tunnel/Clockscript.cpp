@@ -101,7 +101,7 @@ TSpriteData* TEnClock::Beam(int32_t parent, int32_t x, int32_t y, int32_t line, 
     beam->Image = TplLaser.Image + line;
     beam->Work3 = parent;
     beam->Work4 = width;
-    beam->Work1 = parent > 0 && parent < SentinelIndex ? GameObj->SlotSerial[parent] : 0;
+    beam->Work1 = NamesRecord(parent) ? GameObj->SlotSerial[parent] : 0;
     return beam;
 }
 
