@@ -180,7 +180,7 @@ void TPlayerNuriC::OnSpawned()
     Template22.Behavior = AngelBow;
     Template22.DrawMode = PolyLineMode;
     Template22.HitMask = Targetable;
-    SetHitBox(Template22, -128, -128, 128, 128);
+    SetHitBox(Template22, -1, -1, 1, 1, Px);
 
     for (int32_t i = 0; i < BowPieces; i++) {
         BowSprite[i] = GameObj->CreateSprite(&Template20, PlayerPartGroup, 0, 0);

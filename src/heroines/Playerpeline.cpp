@@ -174,14 +174,14 @@ void TPlayerPeline::OnSpawned()
     ring.DrawMode = Scaled;
     ring.Param = 128;
     ring.HitMask = 0x102;
-    SetHitBox(ring, -1536, -6144, 1408, 6016);
+    SetHitBox(ring, -12, -48, 11, 47, Px);
     ring.VX = RingSpeed;
     ring.Hp = RingHp;
 
     TSpriteData& aura = Template21;
     aura.DrawMode = Hidden;
     aura.HitMask = 0x16;
-    SetHitBox(aura, -3072, -4096, 3072, 3968);
+    SetHitBox(aura, -24, -32, 24, 31, Px);
     AuraSprite = GameObj->CreateSprite(&aura, AuraGroup, 0, 0);
 
     BurstRingSprite = GameObj->CreateSprite(&Template22, BurstRingGroup, 0, 0);

@@ -152,7 +152,7 @@ void TPlayerTavine::OnSpawned()
     TSpriteData& t = Template20;
     t.Behavior = Hunter;
     t.HitMask = 0x182;
-    SetHitBox(t, -1280, -1280, 1152, 1152);
+    SetHitBox(t, -10, -10, 9, 9, Px);
     t.VX = HunterSpeed;
     t.VY = HunterSpeed;
     t.Hp = HunterHp;

@@ -19,8 +19,8 @@ namespace {
 const int32_t Damageable = 0x2 | 0x100;
 const uint8_t FlashPending = 0x40;
 const uint8_t FlashPhase = 0x80;
-const int32_t WideShot = 6400;        // 50 px
-const int32_t AimedRange = 8192;      // 64 px
+const int32_t WideShot = 50 * Px;
+const int32_t AimedRange = 64 * Px;
 const double RevengeSpeed = 2.8;
 const int32_t SparkCount = 5;
 

@@ -51,10 +51,10 @@ const int32_t FindsEnemies = 0x2;
 const int32_t FindsFairies = 0x40;
 const int32_t FairyType = 0x40;
 
-const int32_t MinX = 768;        // 6 px
-const int32_t MaxX = 62592;      // 489 px
+const int32_t MinX = 6 * Px;
+const int32_t MaxX = 489 * Px;
 const int32_t MinY = 768;
-const int32_t MaxY = 48256;      // 377 px
+const int32_t MaxY = 377 * Px;
 const int32_t HurtFrames = 59;
 const int32_t KestraClearFrames = 58;
 const int32_t FlyInLast = 63;
@@ -68,9 +68,9 @@ const int32_t FairyLeast = -768;
 const int32_t FairyLeastBarrier = -2560;
 const int32_t FairyEasing = 10;
 const int32_t FairyEdgeLeft = -768;
-const int32_t FairyEdgeRight = 65408;   // 511 px
+const int32_t FairyEdgeRight = 511 * Px;
 const int32_t FairyEdgeTop = -768;
-const int32_t FairyEdgeBottom = 49024;  // 383 px
+const int32_t FairyEdgeBottom = 383 * Px;
 const int32_t FairyStartY = 190 * Px;
 const int32_t GaugeFull = 256;
 const int32_t GaugeBlink = 30;
@@ -81,10 +81,10 @@ const int32_t EraseLonger = 70;
 const int32_t TavineId = 1;
 
 const int32_t LevelUpOffset = 2048;
-const int32_t ScoreTextOffset = 4480;   // 35 px
-const int32_t ScoreTextHigh = 16384;    // 128 px
+const int32_t ScoreTextOffset = 35 * Px;
+const int32_t ScoreTextHigh = 128 * Px;
 const int32_t ScoreTextFrames = 60;
-const int32_t LevelTextOffset = 4096;   // 32 px
+const int32_t LevelTextOffset = 32 * Px;
 const int32_t LevelTextFrames = 160;
 const int32_t MaxPower = 5;
 
@@ -273,7 +273,7 @@ void TPlayerBase::Spawn()
     body.Type = 1;
     body.HitMask = 0x9e;
     body.Param = 256;
-    SetHitBox(body, -640, -896, 512, 512);
+    SetHitBox(body, -5, -7, 4, 4, Px);
     MainSprite = Create(body, PlayerBodyGroup, 0, 0);
 
     PickupBox = Create(body, PlayerBodyGroup, 0, 0);
@@ -281,26 +281,26 @@ void TPlayerBase::Spawn()
     pickup.DrawMode = Hidden;
     pickup.Type = 0;
     pickup.HitMask = FindsPickups;
-    SetHitBox(pickup, -1024, -1536, 896, 1408);
+    SetHitBox(pickup, -8, -12, 7, 11, Px);
 
     BroomGlowSprite = Create(Template[GlowTemplate], PlayerGroup, 0, 0);
     BroomSprite = Create(Template[BroomTemplate], PlayerGroup, 0, 0);
 
     TSpriteData& barrier = Template[BarrierTemplate];
     barrier.HitMask = EnemyBullet;
-    SetHitBox(barrier, -2816, -2816, 2688, 2688);
+    SetHitBox(barrier, -22, -22, 21, 21, Px);
     TSpriteData* shots = &Template[ShotTemplate];
     SetShot(shots[0], Shot, 1792, 50);
-    SetHitBox(shots[0], -768, -768, 640, 640);
+    SetHitBox(shots[0], -6, -6, 5, 5, Px);
     CopyKeepingImage(shots[1], shots[0]);
-    SetHitBox(shots[1], -1536, -640, 768, 512);
+    SetHitBox(shots[1], -12, -5, 6, 4, Px);
     shots[1].Hp = 100;
     CopyKeepingImage(shots[2], shots[0]);
-    SetHitBox(shots[2], -2560, -768, 768, 640);
+    SetHitBox(shots[2], -20, -6, 6, 5, Px);
     shots[2].Hp = 150;
     TSpriteData& side = Template[SideShotTemplate];
     SetShot(side, Shot, 0, 110);
-    SetHitBox(side, -768, -768, 640, 640);
+    SetHitBox(side, -6, -6, 5, 5, Px);
     TSpriteData& smoke = Template[SmokeTemplate];
     smoke.Behavior = TplParticleS.Behavior;
     smoke.DrawMode = Translucent;
@@ -347,7 +347,7 @@ void TPlayerBase::Spawn()
     fairy.Type = FairyType;
     fairy.HitMask = FindsPickups;
     fairy.Hp = 50;
-    SetHitBox(fairy, -2048, -2048, 1920, 1920);
+    SetHitBox(fairy, -16, -16, 15, 15, Px);
     FairySprite = Create(fairy, PlayerBodyGroup, 0, FairyStartY);
 
     // The left whisker pictures follow the right ones.

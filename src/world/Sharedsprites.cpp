@@ -49,21 +49,21 @@ const int32_t HomingNearBottom = 42752;
 const int32_t HomingLifetime = 180;
 const int32_t HomingCourseFrames = 9;
 
-const int32_t SpawnerGap = 8960;      // 70 px
+const int32_t SpawnerGap = 70 * Px;
 const int32_t SpawnerExpertEnd = 41;
 const int32_t SpawnerShotVY = 409;    // trunc(3.2 x 128)
 const int32_t BurstCount = 16;
 
-const int32_t LockRangeX = 15360;     // 120 px
-const int32_t LockRangeY = 9600;      // 75 px
+const int32_t LockRangeX = 120 * Px;
+const int32_t LockRangeY = 75 * Px;
 const int32_t LockFrames = 20;
 const double TurnStep = 0.02094395;
 const double TurningSpeed = 3;
 const int32_t CurveFrames = 60;
 const int32_t CurveSafeAge = 10;
-const int32_t CurveRight = 69632;     // 544 px
-const int32_t CurveLeft = -4096;      // -32 px
-const int32_t CurveBottom = 49152;    // 384 px
+const int32_t CurveRight = 544 * Px;
+const int32_t CurveLeft = -32 * Px;
+const int32_t CurveBottom = 384 * Px;
 const int32_t HarmfulBullet = 0x8004;
 
 const uint32_t LaserColor = 15794020;

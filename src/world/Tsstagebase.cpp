@@ -23,7 +23,7 @@
 namespace {
 
 const int32_t EnemyGroupSize = 80;
-const int32_t FallEndY = 57600;   // 450 px
+const int32_t FallEndY = 450 * Px;
 const int32_t BannerFrames = 150;
 const int32_t FpsPeriod = 1000;
 const int32_t MaxHearts = 7;

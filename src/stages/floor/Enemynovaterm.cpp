@@ -30,7 +30,7 @@ const int32_t ArmOffsetY = 256;
 const int32_t MouseHang = 3072;      // the picture hangs 24 px left of the tip
 const int32_t CollapseAge = 10;
 
-const int32_t StopX = 53760;         // 420 px
+const int32_t StopX = 420 * Px;
 const int32_t EnterStep = 192;
 const int32_t FightAge = 90;
 const int32_t ScreenRise = 4480;     // 35 px above the body
@@ -57,7 +57,7 @@ const int32_t BodyScore = 10000;
 
 const int32_t BoxRise = 4352;        // 34 px above the body: the screen's middle
 const uint16_t BoxWhite = 0xFFFF;
-const int32_t CaptureRange = 1280;   // 10 px
+const int32_t CaptureRange = 10 * Px;
 const int32_t PullSpeed = 5;
 const int32_t HiddenBodyX = 768000;
 const int32_t HiddenFairyX = 262144;
@@ -218,7 +218,7 @@ void TEnemyNovaTerm::Init()
     TplBody.Behavior = static_cast<TEnemyBase*>(this);
     TplBody.DrawMode = Shown;
     TplBody.Type = 0;
-    SetHitBox(TplBody, -8960, -8960, 8960, 8960);
+    SetHitBox(TplBody, -70, -70, 70, 70, Px);
     TplBody.Hp = BodyHp;
 
     TplArm.Behavior = nullptr;
@@ -230,7 +230,7 @@ void TEnemyNovaTerm::Init()
     TplMouse.Behavior = Mouse;
     TplMouse.DrawMode = Shown;
     TplMouse.Type = 0;
-    SetHitBox(TplMouse, -2560, -1920, 2432, 1792);
+    SetHitBox(TplMouse, -20, -15, 19, 14, Px);
     TplMouse.Hp = MouseHp;
 
     TplScreen.Behavior = nullptr;

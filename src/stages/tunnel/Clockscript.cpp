@@ -21,7 +21,7 @@ const double FinalShare = 0.4;
 const int32_t EndNow = 65535;
 const int32_t HoldShuffle = 7;
 
-const int32_t SwayX = 55040;           // 430 px
+const int32_t SwayX = 430 * Px;
 const int32_t SwayWidth = 20;
 const int32_t SwayHeight = 50;
 

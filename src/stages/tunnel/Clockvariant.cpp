@@ -29,10 +29,10 @@ const int32_t Turn = 3000;             // circle positions in one turn
 const int32_t OrbitTurn = 1500;
 
 const int32_t DashPause = 20;
-const int32_t DashRight = 61440;       // 480 px
-const int32_t DashLeft = 3840;         // 30 px
-const int32_t DashBottom = 40960;      // 320 px
-const int32_t DashTop = 7680;          // 60 px
+const int32_t DashRight = 480 * Px;
+const int32_t DashLeft = 30 * Px;
+const int32_t DashBottom = 320 * Px;
+const int32_t DashTop = 60 * Px;
 const int32_t DashStart = 128;
 const int32_t DashTopSpeed = 896;
 const int32_t ClimbSpeed = 384;

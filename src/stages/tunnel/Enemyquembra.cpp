@@ -20,7 +20,7 @@ const int32_t BodyGroup = 2;
 const int32_t PartGroup = 3;
 
 const int32_t BodyX = 420 * Px;
-const int32_t EntryStopX = 38400;     // 300 px
+const int32_t EntryStopX = 300 * Px;
 const int32_t EntryStep = 435;        // 3.4 px per frame
 const int32_t BodyHp = 400000;
 const int32_t OrbHp = 250;
@@ -30,8 +30,8 @@ const int32_t LastWaypoint = 4;
 const int32_t EaseFrames = 30;
 const int32_t MoveFrames = 40;
 const int32_t SummonEnds = 3600;
-const int32_t HoldTop = 21376;        // 167 px
-const int32_t HoldBottom = 27776;     // 217 px
+const int32_t HoldTop = 167 * Px;
+const int32_t HoldBottom = 217 * Px;
 const TRect ReachBox = {-8960, -2560, 3840, 5760};
 
 const TMyPoint Waypoints[5] = {{350, 334}, {380, 192}, {350, 50}, {256, 192}, {40, 192}};

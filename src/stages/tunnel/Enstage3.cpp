@@ -21,14 +21,14 @@ const int32_t CardTurnSpeed = 128;
 const int32_t CardScore = 100;
 
 const int32_t OrbitGrowth = 128;       // 1 px per frame
-const int32_t OrbitRadius = 17920;     // 140 px
+const int32_t OrbitRadius = 140 * Px;
 const int32_t OrbitWidensAt = 800;
 const int32_t OrbitWidening = 80;
 const int32_t OrbitPeriod = 300;
 const int32_t GlimsoraAimedSpeed = 358;
 const int32_t GlimsoraScore = 200;
 
-const int32_t MailerStopX = 57600;     // 450 px
+const int32_t MailerStopX = 450 * Px;
 const int32_t MailerTop = 6400;
 const int32_t MailerBottom = 42240;
 const int32_t MailerBob = 256;
@@ -40,7 +40,7 @@ const int32_t KakuCruise = 64;
 const int32_t KakuBrake = 5;
 const int32_t KakuMaxVY = 256;
 const int32_t KakuTurnVX = -128;
-const int32_t KakuMiddle = 24576;      // 192 px
+const int32_t KakuMiddle = 192 * Px;
 const int32_t KakuVolley = 38;
 const int32_t KakuRing = 12;
 const int32_t KakuScore = 8000;

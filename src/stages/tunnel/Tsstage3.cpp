@@ -46,7 +46,7 @@ const int32_t KakuKind = 4;
 const int32_t LateCardKind = 5;
 const int32_t SecretKind = 91;
 const int32_t BossKind = 99;
-const int32_t EasyCardMinX = 12800;   // 100 px
+const int32_t EasyCardMinX = 100 * Px;
 const int32_t LateCardLastFrame = 2000;
 const int32_t CardSpeed = 4;
 const int32_t CardAimX = 384 * Px;
@@ -177,7 +177,7 @@ void TSStage3::InitStageSprites()
 
     TplShotC.Behavior = ShotC;
     TplShotC.Type = 0x8008;
-    SetHitBox(TplShotC, -640, -640, 512, 512);
+    SetHitBox(TplShotC, -5, -5, 4, 4, Px);
 }
 
 void TSStage3::ReserveGroups()
