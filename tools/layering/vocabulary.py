@@ -4,11 +4,13 @@
 The shared names are the constants defined at file scope in the headers listed below. The check
 fails when src/ or tests/ defines one of them again, when a constant of 128 is named as a
 sub-pixel unit, or when a literal number stands where a sprite group, a draw mode or a sound slot
-is meant: AllocGroup(25, ...), the group of CreateSprite, DrawMode = 1, DSound->Play(0).
+is meant: AllocGroup(25, ...), the group of CreateSprite, DrawMode = 1, DSound->Play(0), and a
+phase tag written as a number.
 The platform layer includes no game header, so it is not read.
 
-Usage: vocabulary.py [ROOT]   (default: the tree above tools/; reads ROOT/src and ROOT/tests)
-Prints each finding as FILE:LINE: rule, and exits 1 if there is any.
+Usage: vocabulary.py [--list] [ROOT]   (default: the tree above tools/; reads ROOT/src and ROOT/tests)
+Prints each finding as FILE:LINE: rule, and exits 1 if there is any; --list prints the shared
+names with their headers instead.
 """
 import os
 import re
@@ -36,6 +38,7 @@ SUBPIXEL_NAME = re.compile(r'(?i)^(px|subpixels?|pixelunit|unit)$')
 ALLOC_GROUP = re.compile(r'\bAllocGroup\s*\(\s*-?\d')
 DRAW_MODE = re.compile(r'\bDrawMode\s*(?:=|==|!=)\s*-?\d')
 PLAY = re.compile(r'\bDSound\s*->\s*Play\s*\(\s*-?\d')
+PHASE_TAG = re.compile(r'\bPhaseTag\s*=\s*0[xX]')
 CREATE_SPRITE = re.compile(r'\bCreateSprite\s*\(')
 INTEGER = re.compile(r'^-?(?:0[xX][0-9a-fA-F]+|\d+)$')
 
@@ -120,6 +123,8 @@ def check(root):
                 problems.append(f'{shown}:{number}: a literal draw mode; use world/Drawmode.h')
             if PLAY.search(line):
                 problems.append(f'{shown}:{number}: DSound->Play of a literal slot; use shell/Soundslot.h')
+            if PHASE_TAG.search(line):
+                problems.append(f'{shown}:{number}: a literal phase tag; use those of shell/Tscene.h')
             for call in CREATE_SPRITE.finditer(line):
                 group = second_argument(line, call.end() - 1)
                 if group is not None and INTEGER.match(group):
@@ -128,7 +133,15 @@ def check(root):
 
 
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+    args = argv[1:]
+    listing = '--list' in args
+    args = [a for a in args if a != '--list']
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+    if listing:
+        names = shared_names(os.path.join(os.path.normpath(root), 'src'))
+        for name in sorted(names, key=lambda n: (names[n], n)):
+            print(f'{names[name]}: {name}')
+        return 0
     names, problems = check(os.path.normpath(root))
     for p in problems:
         print(p)

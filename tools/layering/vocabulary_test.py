@@ -60,6 +60,8 @@ class VocabularyTest(unittest.TestCase):
              'src/world/Actor.cpp:1: a literal draw mode'),
             ('src/world/Actor.cpp', '    DSound->Play(0);\n',
              'src/world/Actor.cpp:1: DSound->Play of a literal slot'),
+            ('src/stages/floor/Tsstage2.cpp', '    PhaseTag = 0x30000000;\n',
+             'src/stages/floor/Tsstage2.cpp:1: a literal phase tag'),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):
