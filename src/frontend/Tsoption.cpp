@@ -26,10 +26,6 @@ const uint8_t ResultDecided = 2;
 const int32_t JoyPad1Stick = 0;
 const int32_t JoyPad2Stick = 1;
 
-const int32_t BgNone = 0;
-const int32_t BgLight = 1;
-const int32_t BgFull = 2;
-
 void AddChoiceRow(TMenuTable& menu, const char* caption, const char* const* values, int32_t count, int32_t chosen)
 {
     menu.AddItem(caption);

@@ -10,6 +10,7 @@
 #include "shell/Mymath.h"
 #include "shell/Soundslot.h"
 #include "world/Drawmode.h"
+#include "world/Gameobj.h"
 
 #include <cstdio>
 #include <string>
@@ -22,9 +23,6 @@ const int32_t FadeStep = 50;
 const int32_t FrameWidth = 512;
 const int32_t FrameHeight = 384;
 const uint16_t FlatBackground = 0xFF1D;  // 5-6-5, the backdrop when backgrounds are off
-
-const int32_t BgNone = 0;
-const int32_t BgFull = 2;
 
 // Sprite groups and their sizes.
 const int32_t BackdropGroup = 0;

@@ -22,9 +22,6 @@ const int32_t BrickShift = 32;
 const int32_t TileRows = 7;
 const int32_t TileColumnsEnd = 512;
 
-const int32_t BgNone = 0;
-const int32_t BgLight = 1;
-
 const int32_t BarLeft = 40;
 const int32_t BarWidth = 424;
 const int32_t BarHeight = 18;

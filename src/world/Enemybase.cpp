@@ -15,7 +15,6 @@
 
 namespace {
 
-
 const int32_t Damageable = 0x2 | 0x100;
 const uint8_t FlashPending = 0x40;
 const uint8_t FlashPhase = 0x80;

@@ -93,6 +93,11 @@ constexpr int32_t SentinelType = 0x7fff;
 constexpr int32_t PointPoolSize = 300;
 constexpr int32_t TextSlotCount = 20;
 
+// Background detail, in BG.
+constexpr int32_t BgNone = 0;
+constexpr int32_t BgLight = 1;
+constexpr int32_t BgFull = 2;
+
 class TGameObj {
 public:
     // Ends every open-ended query at record 1000.

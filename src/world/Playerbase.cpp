@@ -41,9 +41,6 @@ const int32_t LevelTextTemplate = 18;
 
 const int32_t FairyTargetGroup = 2;
 
-const uint8_t Flash = 8;
-const uint8_t Translucent = 9;
-
 const int32_t EnemyBullet = 0xC;
 const int32_t QueriesNothing = 0x4000;
 const int32_t FindsPickups = 0x20;
@@ -303,7 +300,7 @@ void TPlayerBase::Spawn()
     SetHitBox(side, -6, -6, 5, 5, Px);
     TSpriteData& smoke = Template[SmokeTemplate];
     smoke.Behavior = TplParticleS.Behavior;
-    smoke.DrawMode = Translucent;
+    smoke.DrawMode = ColorMasked;
     smoke.Param = 256;
     smoke.Work2 = 0xffff;
     smoke.Work4 = -5;
@@ -456,7 +453,7 @@ void TPlayerBase::MoveAndFairyControl(const TKeyBlock& held, const TKeyBlock& pr
     TSpriteData& body = At(MainSprite);
 
     if (State == HurtState) {
-        const uint8_t mode = (body.Age & 1) ? Shown : Flash;
+        const uint8_t mode = (body.Age & 1) ? Shown : Additive;
         body.DrawMode = mode;
         At(EyesSprite).DrawMode = mode;
         if (CharacterId == 0 && body.Age < KestraClearFrames) {

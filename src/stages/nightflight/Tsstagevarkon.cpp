@@ -37,7 +37,6 @@ const int32_t StarRange = 384;
 const int32_t FullParam = 256;
 const int32_t FadeStep = 3;
 const int32_t DawnFrames = 100;
-const uint8_t Alpha = 7;
 
 const int32_t GroundStrips = 4;
 const int32_t GroundHalf = 256 * Px;
@@ -293,14 +292,14 @@ void TSStageVarkon::Dawn()
     // Without the day picture the moon and stars fade out over the clear colour.
     if (BgTile[0] == 0) {
         if (TSpriteData* moon = LiveRecord(Moon))
-            moon->DrawMode = Alpha;
+            moon->DrawMode = Blended;
         for (int32_t star : Stars)
             if (TSpriteData* s = LiveRecord(star))
-                s->DrawMode = Alpha;
+                s->DrawMode = Blended;
     }
     for (int32_t tile : BgTile)
         if (TSpriteData* t = LiveRecord(tile))
-            t->DrawMode = Alpha;
+            t->DrawMode = Blended;
 
     // Two strips per line entering from the right; the top pair is the ceiling.
     for (int32_t i = 0; i < GroundStrips; i++) {
@@ -323,7 +322,7 @@ void TSStageVarkon::UpdateBackground()
     TSpriteData* first = LiveRecord(BgTile[0]);
     TSpriteData* second = LiveRecord(BgTile[1]);
     if (first && second) {
-        if (first->DrawMode == Alpha) {
+        if (first->DrawMode == Blended) {
             first->Param = WrapAdd(first->Param, FadeStep);
             second->Param = WrapAdd(second->Param, FadeStep);
             if (first->Param >= FullParam) {

@@ -10,6 +10,7 @@
 #include "stages/sunset/Enemybossbubble.h"
 #include "stages/sunset/Enyuyake.h"
 #include "world/Drawmode.h"
+#include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
 #include "world/Spritebase.h"
@@ -22,9 +23,6 @@ const int32_t SceneryGroup = 1;
 const int32_t CastGroup = 6;
 const int32_t GroupSizes[5] = {51, 6, 1, 80, 4};
 
-const uint8_t Keyed = 2;
-const int32_t BgNone = 0;
-const int32_t BgFull = 2;
 const int32_t Harmful = 2;
 const uint16_t SunsetOrange = 0xEE11;
 const int32_t TownDarkness = 0x141414;
@@ -262,7 +260,7 @@ void TSStageYuyake::InitStageSprites()
     TplMascot.Hp = 8000;
 
     ResetTemplate(TplBubbleS, BubbleSBehavior);
-    TplBubbleS.DrawMode = GameObj->BG > 0 ? Stretched : Keyed;
+    TplBubbleS.DrawMode = GameObj->BG > 0 ? Stretched : Shown;
     TplBubbleS.Type = Harmful;
     SetHitBox(TplBubbleS, -12, -12, 11, 11, Px);
     TplBubbleS.Hp = 300;

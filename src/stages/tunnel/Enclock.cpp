@@ -226,9 +226,9 @@ void TEnClock::Appear(int32_t x, int32_t y)
 void TEnClock::Action()
 {
     if (TSpriteData* face = LiveRecord(BodySprite))
-        face->DrawMode = Shaken;
+        face->DrawMode = Jittered;
     if (TSpriteData* back = LiveRecord(BackSprite))
-        back->DrawMode = Shaken;
+        back->DrawMode = Jittered;
 }
 
 void TEnClock::Move(int32_t index)
@@ -250,26 +250,26 @@ void TEnClock::Move(int32_t index)
         }
         break;
     case BossWaiting:
-        if (face->DrawMode == Shaken) {
+        if (face->DrawMode == Jittered) {
             face->Param += FadeStep;
             if (back)
                 back->Param = face->Param;
             if (face->Param >= Solid) {
-                face->DrawMode = Plain;
+                face->DrawMode = Shown;
                 if (back)
-                    back->DrawMode = Plain;
+                    back->DrawMode = Shown;
             }
         }
         if (!InTalk) {
-            face->DrawMode = Plain;
+            face->DrawMode = Shown;
             State = BossFighting;
             face->Type = FightType;
             face->Age = FightAge;
             if (back)
-                back->DrawMode = Plain;
+                back->DrawMode = Shown;
             for (int32_t h : HandSprite)
                 if (TSpriteData* hand = LiveRecord(h))
-                    hand->DrawMode = Plain;
+                    hand->DrawMode = Shown;
             FightTime = 0;
             MaxHp = face->Hp;
         }
@@ -350,10 +350,10 @@ void TEnClock::Fight()
             continue;
         const int32_t m = s->Age & 127;
         if (m < FlickerFrames) {
-            s->DrawMode = Shaken;
+            s->DrawMode = Jittered;
             s->Param = 255 - GameRandom() % (m * 4 + 32);
             if (m == FlickerFrames - 1)
-                s->DrawMode = Plain;
+                s->DrawMode = Shown;
         }
     }
 
@@ -389,13 +389,13 @@ void TEnClock::Die(int32_t index)
     if (TSpriteData* face = LiveRecord(BodySprite)) {
         face->Age = 0;
         face->Type = 0;
-        face->DrawMode = Shaken;
+        face->DrawMode = Jittered;
         face->Param = BeatenParam;
     }
     const int32_t parts[3] = {BackSprite, HandSprite[0], HandSprite[1]};
     for (int32_t p : parts) {
         if (TSpriteData* s = LiveRecord(p)) {
-            s->DrawMode = Shaken;
+            s->DrawMode = Jittered;
             s->Param = BeatenParam;
         }
     }

@@ -76,7 +76,7 @@ void FlyToSlot(TSpriteData& s)
     if (s.Param < FullSize) {
         s.Param += GrowStep;
         if (s.Param >= FullSize) {
-            s.DrawMode = Plain;
+            s.DrawMode = Shown;
             s.Type = Grown;
             // The deadline stays on the frame it was: the lifetime now counts from arrival.
             s.Work3 = WrapSub(s.Work3, s.Age);
@@ -132,7 +132,7 @@ void TEnGlimsora3::Move(int32_t index)
     s->Frame = (s->Age >> 3) & 7;
     if (s->Work1 & 0x80) {
         FlyToSlot(*s);
-        if (s->DrawMode == Plain && s->Work1 == OrbFire)
+        if (s->DrawMode == Shown && s->Work1 == OrbFire)
             FireFan(*s);
     } else if (s->Work1 == OrbBounce) {
         Bounce(*s);
