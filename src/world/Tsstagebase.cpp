@@ -248,33 +248,33 @@ void TSStageBase::InitSprites()
     GameObj->AllocGroup(StageTopGroup, 39);
     GameObj->AllocGroup(HudGroup, 3);
 
-    Fill(TplParticle, Behaviors[1], 8, 256, 0);
+    Fill(TplParticle, Behaviors[1], Additive, 256, 0);
     TplParticle.Work4 = -8;
-    Fill(TplParticleS, Behaviors[1], 8, 256, 0);
+    Fill(TplParticleS, Behaviors[1], Additive, 256, 0);
     TplParticleS.Work4 = -6;
-    Fill(TplParticleL, Behaviors[1], 8, 256, 0);
-    Fill(TplParticleO, Behaviors[2], 8, 256, 0);
+    Fill(TplParticleL, Behaviors[1], Additive, 256, 0);
+    Fill(TplParticleO, Behaviors[2], Additive, 256, 0);
     TplParticleO.Work4 = -5;
-    Fill(TplCard, TplCard.Behavior, 2, 128, TplCard.Type, TplCard.HitLeft, TplCard.HitTop, TplCard.HitRight,
+    Fill(TplCard, TplCard.Behavior, Shown, 128, TplCard.Type, TplCard.HitLeft, TplCard.HitTop, TplCard.HitRight,
         TplCard.HitBottom);
-    Fill(TplShotA, Behaviors[4], 2, 128, 0x8004, -640, -640, 512, 512);
-    Fill(TplShotB, Behaviors[5], 2, 128, 0x8004, -256, -256, 128, 128);
-    Fill(TplShotExp, Behaviors[9], 2, 128, 0x8000);
+    Fill(TplShotA, Behaviors[4], Shown, 128, 0x8004, -5 * Px, -5 * Px, 4 * Px, 4 * Px);
+    Fill(TplShotB, Behaviors[5], Shown, 128, 0x8004, -2 * Px, -2 * Px, 1 * Px, 1 * Px);
+    Fill(TplShotExp, Behaviors[9], Shown, 128, 0x8000);
     TplShotExp.Hp = 60;
-    Fill(TplShotH, Behaviors[7], 8, 256, 0x8004, -768, -768, 640, 640);
-    Fill(TplShotO, Behaviors[8], 2, 128, 0x8004, -1536, -1536, 1408, 1408);
-    Fill(TplShotL, Behaviors[5], 2, 128, 0x8010, -3584, -384, 3456, 256);
-    Fill(TplShotKM, Behaviors[6], 2, 128, 0x8004, -512, -512, 384, 384);
-    Fill(TplTrail, nullptr, 8, 256, 0);
-    Fill(TplCrystal, Behaviors[0], 2, 128, 0x20, -2048, -2048, 1920, 1920);
-    Fill(TplBomb, Behaviors[3], 1, 128, 0);
+    Fill(TplShotH, Behaviors[7], Additive, 256, 0x8004, -6 * Px, -6 * Px, 5 * Px, 5 * Px);
+    Fill(TplShotO, Behaviors[8], Shown, 128, 0x8004, -12 * Px, -12 * Px, 11 * Px, 11 * Px);
+    Fill(TplShotL, Behaviors[5], Shown, 128, 0x8010, -28 * Px, -3 * Px, 27 * Px, 2 * Px);
+    Fill(TplShotKM, Behaviors[6], Shown, 128, 0x8004, -4 * Px, -4 * Px, 3 * Px, 3 * Px);
+    Fill(TplTrail, nullptr, Additive, 256, 0);
+    Fill(TplCrystal, Behaviors[0], Shown, 128, 0x20, -16 * Px, -16 * Px, 15 * Px, 15 * Px);
+    Fill(TplBomb, Behaviors[3], Hidden, 128, 0);
     TplBomb.Work1 = 50;
     TplBomb.Work2 = 50;
-    Fill(TplFloatText, Behaviors[1], 12, 90, 0);
+    Fill(TplFloatText, Behaviors[1], TextMode, 90, 0);
     TplFloatText.Work4 = -1;
-    Fill(TplSecret, Behaviors[10], 1, 128, 0x8100, -2048, -2048, 1920, 1920);
+    Fill(TplSecret, Behaviors[10], Hidden, 128, 0x8100, -16 * Px, -16 * Px, 15 * Px, 15 * Px);
     TplSecret.Hp = 2500;
-    Fill(TplGameOver, nullptr, 12, 128, 0);
+    Fill(TplGameOver, nullptr, TextMode, 128, 0);
 
     for (int32_t i = 0; i < PlayerCount(); i++)
         Players[i]->Spawn();

@@ -192,10 +192,10 @@ void TSStage2::InitStageSprites()
         }
     }
 
-    SetTemplate(TplCard, Badcard2, 0x8002, -3072, -2560, 2944, 2432, 500);
-    SetTemplate(TplStop, Stop, 2, -3072, -2560, 2944, 2432, 4200);
+    SetTemplate(TplCard, Badcard2, 0x8002, -24 * Px, -20 * Px, 23 * Px, 19 * Px, 500);
+    SetTemplate(TplStop, Stop, 2, -24 * Px, -20 * Px, 23 * Px, 19 * Px, 4200);
     TplStop.DrawMode = Shown;
-    SetTemplate(TplCat2, Cat2, 2, -5632, -10240, 6528, 10112, 21000);
+    SetTemplate(TplCat2, Cat2, 2, -44 * Px, -80 * Px, 51 * Px, 79 * Px, 21000);
     TplCat2.DrawMode = Shown;
     TplCat2.VY = 0;
     TplLaser.DrawMode = PolyLineMode;

@@ -154,11 +154,11 @@ void TSStage3::InitStageSprites()
 
     ShowSoftwareLayer(TplTunnel, TplBackground.Image);
 
-    SetTemplate(TplCard, Badcard3, TplCard.DrawMode, 2, -3072, -2560, 2944, 2432, 500);
-    SetTemplate(TplGlimsora, Glimsora, 4, 0, -2560, -2304, 2304, 2176, 2300);
+    SetTemplate(TplCard, Badcard3, TplCard.DrawMode, 2, -24 * Px, -20 * Px, 23 * Px, 19 * Px, 500);
+    SetTemplate(TplGlimsora, Glimsora, Scaled, 0, -20 * Px, -18 * Px, 18 * Px, 17 * Px, 2300);
     TplGlimsora.Param = 1;
-    SetTemplate(TplMailer, Mailer, 2, 2, -1920, -5504, 1792, 5376, 35000);
-    SetTemplate(TplKaku, Kaku, 2, 2, -3840, -5120, 3712, 4992, 10000);
+    SetTemplate(TplMailer, Mailer, Shown, 2, -15 * Px, -43 * Px, 14 * Px, 42 * Px, 35000);
+    SetTemplate(TplKaku, Kaku, Shown, 2, -30 * Px, -40 * Px, 29 * Px, 39 * Px, 10000);
     TplGrid.DrawMode = PolyLineMode;
 
     if (GameObj->BG > 0) {
