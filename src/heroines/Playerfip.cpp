@@ -40,10 +40,10 @@ void TPlayerFip::OnSpawned()
         return;
     // 3 x 5 px around the centre.
     TSpriteData& body = RecordAt(MainSprite);
-    body.HitLeft = -256;
-    body.HitTop = -384;
-    body.HitRight = 128;
-    body.HitBottom = 256;
+    body.HitLeft = -2 * Px;
+    body.HitTop = -3 * Px;
+    body.HitRight = 1 * Px;
+    body.HitBottom = 2 * Px;
     // Shoots like template 11 with a picture of its own.
     const int32_t image = Template20.Image;
     Template20 = Template[SideShot];

@@ -110,7 +110,7 @@ void TPSRing::Move(int32_t index)
 
     const double x = r.Hp / double(RingHp);
     r.Param = Trunc32(x * 128);
-    SetHitBox(r, -1536, WrapMul(Trunc32(x * -48), Px), 1408, WrapMul(Trunc32(x * 47), Px));
+    SetHitBox(r, -12 * Px, WrapMul(Trunc32(x * -48), Px), 11 * Px, WrapMul(Trunc32(x * 47), Px));
 }
 
 TPlayerPeline::TPlayerPeline()

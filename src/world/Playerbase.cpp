@@ -56,8 +56,8 @@ const int32_t HurtFrames = 59;
 const int32_t KestraClearFrames = 58;
 const int32_t FlyInLast = 63;
 const int32_t PathStep = 1280;   // 64 frames over five curve segments
-const int32_t FallSpeed = 1024;  // 8 px per frame
-const int32_t CastGone = -8192;  // 64 px beyond the left edge
+const int32_t FallSpeed = 8 * Px; // per frame
+const int32_t CastGone = -64 * Px; // beyond the left edge
 
 const int32_t FairyThrowSpeed = 8;
 const int32_t FairyBehind = 8192;
@@ -825,7 +825,7 @@ void TPlayerBase::UpdateFairy()
             color = 0xffff;
         TSpriteData& bar = At(GaugeBarSprite);
         bar.Work2 = color;
-        SetHitBox(bar, 0, -896, WrapMul(FloorShift(FairyGauge, 1), Px), 896);
+        SetHitBox(bar, 0, -7 * Px, WrapMul(FloorShift(FairyGauge, 1), Px), 7 * Px);
     }
 
     if (FairyGauge == 0) {

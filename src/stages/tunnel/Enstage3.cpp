@@ -16,11 +16,11 @@
 
 namespace {
 
-const int32_t CardTopSpeed = 1024;     // 8 px per frame
+const int32_t CardTopSpeed = 8 * Px;   // per frame
 const int32_t CardTurnSpeed = 128;
 const int32_t CardScore = 100;
 
-const int32_t OrbitGrowth = 128;       // 1 px per frame
+const int32_t OrbitGrowth = 1 * Px;    // per frame
 const int32_t OrbitRadius = 140 * Px;
 const int32_t OrbitWidensAt = 800;
 const int32_t OrbitWidening = 80;
