@@ -25,11 +25,11 @@ const int32_t RingGroup = 1;
 const int32_t GaugeGroup = 2;
 const int32_t FairyGroup = 7;
 const int32_t RingGroupSize = 3;
-const int32_t BurstRingGroup = 6;
-const int32_t AuraGroup = 7;
+const int32_t BurstRingGroup = PlayerBodyGroup;
+const int32_t AuraGroup = PlayerPartGroup;
 const int32_t GuardFirstGroup = 2;
 const int32_t BulletFirstGroup = 3;
-const int32_t GuardEndGroup = 27;
+const int32_t GuardEndGroup = HudGroup;
 
 const int32_t FindsEnemies = 0x2;
 const int32_t EnemyBullet = 0x4;

@@ -1,10 +1,11 @@
 #include "world/Actor.h"
 
 #include "shell/Globals.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
-const int32_t BalloonGroup = 7;
+const int32_t BalloonGroup = PlayerPartGroup;
 const uint8_t MirroredCopy = 0x20;
 
 } // namespace
@@ -28,7 +29,7 @@ void TActor::ShowTalkBalloon()
     if (!GameObj)
         return;
     if (BalloonSprite == 0)
-        BalloonSprite = GameObj->CreateSprite(&TalkTemplate, BalloonGroup, 600 * 128, 0);
+        BalloonSprite = GameObj->CreateSprite(&TalkTemplate, BalloonGroup, 600 * Px, 0);
     const int32_t main = GetSpriteIndex();
     if (BalloonSprite < 0 || BalloonSprite >= SentinelIndex || main < 0 || main >= SentinelIndex)
         return;

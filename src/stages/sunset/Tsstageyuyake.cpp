@@ -20,7 +20,7 @@ namespace {
 
 const int32_t SkyGroup = 0;
 const int32_t SceneryGroup = 1;
-const int32_t CastGroup = 6;
+const int32_t CastGroup = PlayerBodyGroup;
 const int32_t GroupSizes[5] = {51, 6, 1, 80, 4};
 
 const int32_t Harmful = 2;

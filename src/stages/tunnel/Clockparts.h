@@ -15,7 +15,7 @@ namespace ClockParts {
 
 const int32_t BossGroup = 3;
 const int32_t OrbGroup = 4;
-const int32_t BeamGroup = 25;
+const int32_t BeamGroup = BulletGroup;
 const int32_t Harmless = 0x8000;
 const int32_t CenterX = 256 * Px;
 const int32_t CenterY = 192 * Px;

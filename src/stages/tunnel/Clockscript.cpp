@@ -9,6 +9,7 @@
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
 #include "world/Spritebase.h"
+#include "world/Spritegroup.h"
 
 using namespace ClockParts;
 
@@ -36,7 +37,7 @@ const int32_t LateFight = 7200;
 const int32_t HomingSpeed = 640;
 const int32_t RingSpeed = 595;         // 4.65 px per frame
 const int32_t TurningType = 0x8008;
-const int32_t CrossGroup = 26;
+const int32_t CrossGroup = StageTopGroup;
 
 struct TOrbSlot {
     int32_t At, X, Y;

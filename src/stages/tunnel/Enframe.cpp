@@ -12,11 +12,12 @@
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "world/Spritegroup.h"
 
 namespace {
 
 const int32_t BossGroup = 3;
-const int32_t EntryGroup = 25;
+const int32_t EntryGroup = BulletGroup;
 const int32_t FrameMusic = 18;
 
 const int32_t StartScale = 217;
