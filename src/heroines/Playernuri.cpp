@@ -43,8 +43,6 @@ const int32_t Locked = 0;
 const int32_t ArrowFlying = 1;
 const int32_t TargetLost = 2;
 const int32_t Finished = 3;
-const int32_t BowSound = 17;
-const int32_t HitSound = 18;
 const int32_t PoseFrames = 35;
 const int32_t IdleFrames = 6;
 const int32_t ArrowSpeed = 15;
@@ -160,7 +158,7 @@ void TPlayerNuriC::OnSpawned()
             DSound->LoadFile(BowSound, "se\\AngelBow.wav");
         else
             DSound->LoadResource(BowSound, "AngelBow");
-        DSound->LoadFile(HitSound, "se\\BowHit.wav");
+        DSound->LoadFile(BowHitSound, "se\\BowHit.wav");
     }
 
     ChargeRadius = 0;

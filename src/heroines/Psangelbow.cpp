@@ -13,7 +13,6 @@
 
 namespace {
 
-const int32_t HitSound = 18;
 const int32_t FullLock = 0x80;
 const int32_t HasHit = 1;
 const int32_t TargetLost = 2;
@@ -165,7 +164,7 @@ void TPSAngelBow::Move(int32_t index)
         }
     }
     if (m.Hp & FullLock) {
-        PlaySound(HitSound);
+        PlaySound(BowHitSound);
         const int32_t w = DDraw ? DDraw->SlotWidth(target.Image) : 0;
         const int32_t hgt = DDraw ? DDraw->SlotHeight(target.Image) : 0;
         for (int32_t i = 0; i < ShockCount; i++) {

@@ -1,8 +1,13 @@
 // Nuri's homing arrow: it trails a ribbon, hits only the target its lock marker names, and a full
 // lock ends in shock sparks.
 #pragma once
+#include "shell/Soundslot.h"
 #include "world/Gameobj.h"
 #include "world/Playershot.h"
+
+// The sounds Nuri loads for her bow into the character slots.
+constexpr int32_t BowSound = CharacterSoundFirst;
+constexpr int32_t BowHitSound = CharacterSoundFirst + 1;
 
 class TPSShock;
 
