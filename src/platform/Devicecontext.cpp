@@ -3,6 +3,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Display.h"
 #include "platform/Font.h"
+#include "platform/Intmath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,6 @@ uint32_t ValueOf(const TPixelFormat& format, uint32_t red, uint32_t green, uint3
     }
     return 0;
 }
-
-// a / b rounded down, for b > 0.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void StoreValue(uint8_t* p, uint32_t bytes, uint32_t value)
 {

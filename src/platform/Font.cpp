@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Intmath.h"
+
 namespace {
 
 const int64_t DefaultHeight = 16;
@@ -84,8 +86,6 @@ const TFaceMapping FaceMappings[] = {
     {"Arial", "Arial", "Liberation Sans"},
 };
 
-// a / b rounded down, for b > 0.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t RoundPixels(int64_t value26) { return FloorDiv(value26 + 32, 64); }
 
 bool SameIgnoringCase(const std::string& a, const char* b)
