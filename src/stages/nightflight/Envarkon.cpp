@@ -14,7 +14,6 @@ namespace {
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
-const int32_t Normal = 1;
 
 const int32_t EnemyGroup = 3;
 const int32_t ThrownGroup = 4;

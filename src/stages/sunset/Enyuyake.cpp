@@ -16,7 +16,6 @@ namespace {
 const double Pi = 3.141592653589793;
 const int32_t Px = 128;
 const int32_t Easy = 0;
-const int32_t Expert = 2;
 
 const int32_t EnemyGroup = 3;
 const int32_t BulletGroup = 25;
