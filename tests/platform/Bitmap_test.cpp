@@ -133,9 +133,10 @@ TEST(BitmapTest, FailedLoadsLeaveTheBitmapAsItWas)
 // The file with a little-endian value written over its bytes at offset.
 std::string Patched(std::string file, size_t offset, uint32_t value, int bytes = 4)
 {
-    for (int i = 0; i < bytes; i++)
-        file[offset + size_t(i)] = char((value >> (8 * i)) & 0xFF);
-    return file;
+    char little[4];
+    for (int i = 0; i < 4; i++)
+        little[i] = char((value >> (8 * i)) & 0xFF);
+    return file.replace(offset, size_t(bytes), little, size_t(bytes));
 }
 
 // Offsets in the file header and the 40-byte info header.
