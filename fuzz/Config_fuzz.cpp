@@ -1,5 +1,6 @@
 // The settings file as the player may have left it: read at start-up, written back at close.
 #include "app/Unit1.h"
+#include "Scratch.h"
 #include "platform/Audio.h"
 #include "platform/Inifile.h"
 #include "platform/Musicstream.h"
@@ -20,11 +21,7 @@ std::string Folder()
 {
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/lmv_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        folder = made;
+        folder = ScratchFolder();
         ForceDirectories(folder + "/user");
         SetProgramFolder(folder);
         Application.Title = ApplicationTitle;

@@ -1,4 +1,5 @@
 // A score file as a player may have edited it: the first byte picks the difficulty, the rest is the file.
+#include "Scratch.h"
 #include "platform/Path.h"
 #include "shell/Hiscore.h"
 
@@ -16,11 +17,7 @@ std::string Folder()
 {
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/lmv_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        folder = made;
+        folder = ScratchFolder();
         ForceDirectories(folder + "/user");
         SetProgramFolder(folder);
     }

@@ -1,5 +1,6 @@
 // Wave files as anyone may have replaced them: the chunk walk, then the whole load through the
 // mixer (over SDL's dummy driver, which needs no sound card) and a play.
+#include "Scratch.h"
 #include "platform/Audio.h"
 #include "shell/Dsoundobj.h"
 #include "shell/Riff.h"
@@ -23,11 +24,7 @@ std::string Path()
 {
     static std::string path;
     if (path.empty()) {
-        char pattern[] = "/tmp/lmv_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        path = std::string(made) + "/x.wav";
+        path = ScratchFolder() + "/x.wav";
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // Held for the whole run, so that every load below shares one open mixer.
         static std::unique_ptr<TAudioDevice> mixer = OpenMixerAudio();

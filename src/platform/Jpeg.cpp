@@ -3,14 +3,17 @@
 #include "platform/Bitmap.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
 
 namespace {
 
-// As for BMP files: a larger side is a damaged or foreign file.
+// As for BMP files: a larger side or picture is a damaged or foreign file. The header alone is
+// read before these are checked; the decoder allocates for the picture only after.
 const JDIMENSION MaxJpegSide = 16384;
+const uint64_t MaxJpegPixels = uint64_t(2048) * 2048;
 
 struct TJpegError {
     jpeg_error_mgr Manager;
@@ -45,7 +48,8 @@ bool Decode(jpeg_decompress_struct& info, TJpegError& error, FILE* file, TBitmap
     info.scale_denom = 1;
     jpeg_calc_output_dimensions(&info);
     if (info.output_width == 0 || info.output_height == 0 || info.output_width > MaxJpegSide
-        || info.output_height > MaxJpegSide || info.output_components != 3)
+        || info.output_height > MaxJpegSide || uint64_t(info.output_width) * info.output_height > MaxJpegPixels
+        || info.output_components != 3)
         return false;
     jpeg_start_decompress(&info);
     decoded.SetSize(int32_t(info.output_width), int32_t(info.output_height), pf24bit);

@@ -68,6 +68,14 @@ bool TSdlWindow::Open(const std::string& caption, int width, int height, std::st
         error = SDL_GetError();
         return false;
     }
+    // With no display at all SDL falls back to drivers that show nothing: a window nobody sees
+    // would run for ever without a word. Only an explicit choice of them (the tests) gets one.
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!chosen || !*chosen) && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        error = "No display";
+        return false;
+    }
     // The frame is stretched onto the window: keep the pixels sharp.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 

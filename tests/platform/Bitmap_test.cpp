@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <string>
 #include <vector>
 
@@ -125,6 +128,76 @@ TEST(BitmapTest, FailedLoadsLeaveTheBitmapAsItWas)
         EXPECT_EQ(b.Pitch(), 2);
         EXPECT_EQ(Row(b, 1), (std::vector<uint8_t>{0, 7}));
     }
+}
+
+// The file with a little-endian value written over its bytes at offset.
+std::string Patched(std::string file, size_t offset, uint32_t value, int bytes = 4)
+{
+    char little[4];
+    for (int i = 0; i < 4; i++)
+        little[i] = char((value >> (8 * i)) & 0xFF);
+    return file.replace(offset, size_t(bytes), little, size_t(bytes));
+}
+
+// Offsets in the file header and the 40-byte info header.
+const size_t DataOffsetAt = 10, WidthAt = 18, HeightAt = 22, BitsAt = 28, CompressionAt = 30, ColorsAt = 46;
+
+std::string Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(LMV_SOURCE_DIR) + "/../shared/fixtures/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(BitmapTest, RefusesHeadersThatClaimMoreThanTheFileHolds)
+{
+    const std::string plain = BmpFile(3, 24, StoredRows24);
+    const std::vector<uint32_t> grey = {0x000000, 0x808080, 0xFFFFFF, 0x404040};
+    const std::string paletted = BmpFile(3, 8, {{3, 2, 1}, {0, 1, 3}}, grey);
+    // An 8-bit run-length picture: two rows of three pixels, then the end of the picture.
+    std::string runs = Patched(paletted, CompressionAt, 1);
+    runs.resize(14 + 40 + 16);
+    runs += std::string("\x03\x01\x00\x00\x03\x02\x00\x01", 8);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"16000 x 16000 in a few bytes", Patched(Patched(plain, WidthAt, 16000), HeightAt, 16000)},
+        {"rows past the end", Patched(plain, HeightAt, 3)},
+        {"data offset past the end", Patched(plain, DataOffsetAt, uint32_t(plain.size()))},
+        {"each side allowed, the picture too large", Patched(Patched(runs, WidthAt, 16384), HeightAt, 16384)},
+        {"more colours than 8 bits index", Patched(paletted, ColorsAt, 257)},
+        {"a palette past the end", Patched(paletted, ColorsAt, 256)},
+        {"24 bits run-length coded", Patched(runs, BitsAt, 24, 2)},
+        {"a depth no file has", Patched(plain, BitsAt, 7, 2)},
+        {"a compression SDL does not read", Patched(plain, CompressionAt, 4)},
+        {"an info header of 20 bytes", Patched(plain, 14, 20)},
+        {"fixture oversized-claim.bmp", Fixture("oversized-claim.bmp")},
+        {"fixture huge-claim.bmp", Fixture("huge-claim.bmp")},
+    };
+    TTempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.file.size(), 54u);
+        folder.Write("claim.bmp", c.file);
+        TBitmap b;
+        EXPECT_FALSE(b.LoadFromFile(folder.File("claim.bmp")));
+        EXPECT_EQ(b.Width(), 0);
+    }
+
+    // What the checks must let through: rows stored from the top, run-length data shorter
+    // than the picture.
+    folder.Write("top.bmp", Patched(plain, HeightAt, uint32_t(-2)));
+    TBitmap top;
+    ASSERT_TRUE(top.LoadFromFile(folder.File("top.bmp")));
+    EXPECT_EQ(Row(top, 0), StoredRows24[0]);
+    folder.Write("runs.bmp", runs);
+    TBitmap coded;
+    ASSERT_TRUE(coded.LoadFromFile(folder.File("runs.bmp")));
+    ASSERT_EQ(coded.Height(), 2);
+    EXPECT_EQ(Row(coded, 1), (std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}));
+    EXPECT_EQ(Row(coded, 0), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(BitmapTest, SetSizeGivesABlackPicture)

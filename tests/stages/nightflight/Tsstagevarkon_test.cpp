@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -268,25 +269,30 @@ TEST(TsstagevarkonHarnessTest, NightTurnsToDayAndTheCrabWalksInAfterItsTalk)
     int32_t dawn = 0, opaque = 0, talkStart = 0, talkEnd = 0, entered = 0, crawl = 0;
     bool nightSky = false, bossDuringTalk = false;
     int32_t startX = 0, walkedX = 0;
-    const std::string shots = "/tmp/lmv_varkon_";
+    // Frames to look at, only where asked for.
+    const char* frames = std::getenv("LMV_FRAMES_DIR");
+    auto shoot = [&](const std::string& name) {
+        if (frames)
+            harness.WriteShownFrame(std::string(frames) + "/varkon_" + name);
+    };
     harness.Run(config, &stage, input, [&](int32_t frame, int32_t, TSStageBase&) {
         if (frame == 200) {
             nightSky = stage.SkySprite != 0 && stage.Moon != 0;
-            harness.WriteShownFrame(shots + "night.png");
+            shoot("night.png");
         }
         if (dawn == 0 && stage.DawnTime > 0)
             dawn = frame;
         if (dawn != 0 && opaque == 0 && GameObj->Sprites[stage.BgTile[0]].DrawMode == 3)
             opaque = frame;
         if (dawn != 0 && frame == dawn + 400)
-            harness.WriteShownFrame(shots + "day.png");
+            shoot("day.png");
         if (stage.Script->Running) {
             if (talkStart == 0)
                 talkStart = frame;
             talkEnd = frame;
             bossDuringTalk = bossDuringTalk || stage.Boss->BodySprite != 0;
             if (frame == talkStart + 30)
-                harness.WriteShownFrame(shots + "talk.png");
+                shoot("talk.png");
         }
         if (entered == 0 && stage.Boss->BodySprite != 0) {
             entered = frame;
@@ -294,7 +300,7 @@ TEST(TsstagevarkonHarnessTest, NightTurnsToDayAndTheCrabWalksInAfterItsTalk)
         }
         if (entered != 0 && frame == entered + 300) {
             walkedX = GameObj->Sprites[stage.Boss->BodySprite].X;
-            harness.WriteShownFrame(shots + "crab.png");
+            shoot("crab.png");
         }
         if (entered != 0 && crawl == 0 && GameObj->ScrollX == -12)
             crawl = frame;
