@@ -1,0 +1,208 @@
+// Enemy bullets must read on every stage's sky: the recorded games of tests/replays/ played back
+// with the game's pictures, every SamplePeriod-th frame drawn, and each enemy bullet on screen
+// measured against what is around it (harness/Contrast.h). Per stage, the median over all
+// bullets seen must reach 3:1. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG files.
+#include "harness/Contrast.h"
+#include "harness/Harness.h"
+
+#include "app/Unit1.h"
+#include "platform/Display.h"
+#include "support/Png.h"
+#include "shell/Ddrawobj.h"
+#include "world/Gameobj.h"
+#include "world/Replay.h"
+#include "world/Statehash.h"
+#include "world/Tsstagebase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string GameDir = LMV_GAME_DIR;
+const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
+// Often enough for a few hundred bullets a stage, seldom enough to keep the drawing cheap.
+const int32_t SamplePeriod = 20;
+const double LeastMedian = 3.0;
+const int32_t HashPeriod = 60;
+// The data keys of stages 1..6.
+const char* const StageKeys[7] = {"", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last"};
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+// The frames a hash list covers (its "frames N" line) and its hashes, one every 60 frames.
+int32_t ReadHashList(const std::string& text, std::vector<std::string>& hashes)
+{
+    std::istringstream lines(text);
+    std::string line, word, hash;
+    int32_t frames = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        if (!(words >> word) || word[0] == '#')
+            continue;
+        if (word == "frames")
+            words >> frames;
+        else if (word != "score" && words >> hash)
+            hashes.push_back(hash);
+    }
+    return frames;
+}
+
+std::vector<std::string> RecordedGames()
+{
+    std::vector<std::string> bases;
+    for (const auto& entry : std::filesystem::directory_iterator(ReplayDir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".lvr" && name.rfind("stage", 0) == 0)
+            bases.push_back(ReplayDir + entry.path().stem().string());
+    }
+    std::sort(bases.begin(), bases.end());
+    return bases;
+}
+
+// The frame with a box around each measured bullet, outside what was taken as its background:
+// green where it reaches the least median, red where it does not.
+std::vector<uint32_t> Marked(const TShownPicture& frame, const std::vector<TPlacedPicture>& bullets,
+    const std::vector<TPictureContrast>& ratios)
+{
+    std::vector<uint32_t> pixels = frame.Pixels;
+    for (const TPictureContrast& r : ratios) {
+        const TPlacedPicture& p = bullets[r.Picture];
+        const uint32_t colour = r.Ratio >= LeastMedian ? 0x00FF00 : 0xFF0000;
+        const int32_t d = BackgroundReach + 1;
+        for (int32_t y = p.Top - d; y < p.Top + p.Height + d; y++)
+            for (int32_t x = p.Left - d; x < p.Left + p.Width + d; x++) {
+                const bool edge = y == p.Top - d || y == p.Top + p.Height + d - 1 || x == p.Left - d ||
+                                  x == p.Left + p.Width + d - 1;
+                if (edge && x >= 0 && y >= 0 && x < frame.Width && y < frame.Height)
+                    pixels[size_t(y) * size_t(frame.Width) + size_t(x)] = colour;
+            }
+    }
+    return pixels;
+}
+
+struct TStageContrast {
+    int32_t StageNo = 0;
+    std::string Key;
+    int32_t Frames = 0;  // frames measured with a bullet on them
+    std::vector<double> Ratios;
+};
+
+// Plays the recorded game of base back and measures its bullets; false with why in error.
+bool MeasureGame(const std::string& base, TStageContrast& result, std::string& error)
+{
+    std::string replay, hashList, timetable;
+    if (!ReadFile(base + ".lvr", replay) || !ReadFile(base + "_hashes.txt", hashList)) {
+        error = "cannot read the recording or its hash list";
+        return false;
+    }
+    std::vector<std::string> hashes;
+    const int32_t frames = ReadHashList(hashList, hashes);
+    if (const char* refused = TReplay::FileError(reinterpret_cast<const uint8_t*>(replay.data()), replay.size())) {
+        error = refused;
+        return false;
+    }
+    TReplay header;
+    header.LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
+    const int32_t stageNo = header.FirstStage + 1;
+    std::unique_ptr<TScene> scene(stageNo <= 6 && StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr);
+    TSStageBase* stage = dynamic_cast<TSStageBase*>(scene.get());
+    if (!stage || frames <= 0) {
+        error = "no such stage, or no frames in the hash list";
+        return false;
+    }
+    // Stages 5 and 6 share a class, which knows its key only once started.
+    result.Key = StageKeys[stageNo];
+    result.StageNo = stageNo;
+    if (!ReadFile(base + "_enc.txt", timetable) && !ReadFile(GameDir + "/data/enc_" + result.Key + ".txt", timetable)) {
+        error = "no timetable for " + result.Key;
+        return false;
+    }
+
+    THarness harness(result.Key, timetable, GameDir);
+    std::error_code ignored;
+    for (const char* language : {"Japanese", "German", "Chinese"})
+        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
+            harness.Folder + "/data/" + language, ignored);
+    harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
+    THarnessConfig config;
+    config.StageNo = stageNo;
+    config.Frames = frames;
+    config.Difficulty = header.Difficulty;
+    config.Players = header.Players;
+    config.Characters[0] = header.Characters & 15;
+    config.Characters[1] = header.Characters >> 4;
+    config.Playback = true;
+    config.RealCharacters = true;
+
+    const char* framesDir = std::getenv("LMV_FRAMES_DIR");
+    // Frames not measured are not drawn; the game does the same on skipped frames, so the
+    // playback stays the recorded game.
+    harness.World->FrameSkip = 2;
+    size_t matched = 0;
+    harness.Run(config, stage, TInputScript(), [&](int32_t frame, int32_t, TSStageBase& st) {
+        if (frame % HashPeriod == 0) {
+            char hash[20];
+            std::snprintf(hash, sizeof(hash), "%016" PRIx64, WorldStateHash(&st));
+            matched += matched < hashes.size() && hashes[matched] == hash;
+        }
+        if (frame % SamplePeriod == 0) {
+            const TShownPicture& shown = harness.Window.Display.LastShown();
+            const std::vector<TPlacedPicture> bullets = EnemyBulletPictures(*harness.World, *harness.Display);
+            const std::vector<TPictureContrast> ratios = MeasurePictures(shown, bullets);
+            for (const TPictureContrast& r : ratios)
+                result.Ratios.push_back(r.Ratio);
+            result.Frames += ratios.empty() ? 0 : 1;
+            if (framesDir && !ratios.empty()) {
+                const std::string name = std::string(framesDir) + "/contrast_stage" + std::to_string(stageNo) + "_" +
+                                         std::to_string(frame);
+                WritePng(name + ".png", shown.Width, shown.Height, shown.Pixels);
+                WritePng(name + "_marked.png", shown.Width, shown.Height, Marked(shown, bullets, ratios));
+            }
+        }
+        harness.World->FrameSkip = (frame + 1) % SamplePeriod == 0 ? 0 : 2;
+    });
+    // Drawing must not change the game: what was measured is the recorded game.
+    if (matched != hashes.size()) {
+        error = "the playback left the recorded game at frame " + std::to_string((matched + 1) * HashPeriod);
+        return false;
+    }
+    return true;
+}
+
+TEST(BulletcontrastTest, EnemyBulletsStandOutOnEveryStage)
+{
+    const std::vector<std::string> games = RecordedGames();
+    ASSERT_FALSE(games.empty()) << "no recorded games in " << ReplayDir;
+    for (const std::string& base : games) {
+        TStageContrast stage;
+        std::string error;
+        ASSERT_TRUE(MeasureGame(base, stage, error)) << base << ": " << error;
+        ASSERT_FALSE(stage.Ratios.empty()) << base << ": no enemy bullet was seen";
+        const double median = Median(stage.Ratios);
+        std::printf("stage %d (%s): median contrast %.2f:1 over %zu bullets in %d frames\n", stage.StageNo,
+            stage.Key.c_str(), median, stage.Ratios.size(), stage.Frames);
+        EXPECT_GE(median, LeastMedian) << "stage " << stage.StageNo << " (" << stage.Key << ")";
+    }
+}
+
+} // namespace
