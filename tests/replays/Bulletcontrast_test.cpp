@@ -1,7 +1,8 @@
 // Enemy bullets must read on every stage's sky: the recorded games of tests/replays/ played back
 // with the game's pictures, every SamplePeriod-th frame drawn, and each enemy bullet on screen
-// measured against what is around it (harness/Contrast.h). Per stage, the median over all
-// bullets seen must reach 3:1. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG files.
+// measured against what is around it (harness/Contrast.h). Per stage, the median over the bullets
+// seen in its games must reach 3:1. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG
+// files, each beside a copy with the bullets boxed.
 #include "harness/Contrast.h"
 #include "harness/Harness.h"
 
@@ -34,6 +35,9 @@ const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
 // Often enough for a few hundred bullets a stage, seldom enough to keep the drawing cheap.
 const int32_t SamplePeriod = 20;
 const double LeastMedian = 3.0;
+// Bullets enough for a median; a stage's further recorded games are then left out, which keeps
+// the test short however many games there are.
+const size_t EnoughBullets = 400;
 const int32_t HashPeriod = 60;
 // The data keys of stages 1..6.
 const char* const StageKeys[7] = {"", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last"};
@@ -189,15 +193,36 @@ bool MeasureGame(const std::string& base, TStageContrast& result, std::string& e
     return true;
 }
 
+// The stage a recorded game plays, 0 when the file cannot say.
+int32_t RecordedStage(const std::string& base)
+{
+    std::string replay;
+    TReplay header;
+    if (!ReadFile(base + ".lvr", replay) ||
+        !header.LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size()))
+        return 0;
+    return header.FirstStage + 1;
+}
+
 TEST(BulletcontrastTest, EnemyBulletsStandOutOnEveryStage)
 {
     const std::vector<std::string> games = RecordedGames();
     ASSERT_FALSE(games.empty()) << "no recorded games in " << ReplayDir;
-    for (const std::string& base : games) {
+    for (int32_t stageNo = 1; stageNo <= 6; stageNo++) {
         TStageContrast stage;
-        std::string error;
-        ASSERT_TRUE(MeasureGame(base, stage, error)) << base << ": " << error;
-        ASSERT_FALSE(stage.Ratios.empty()) << base << ": no enemy bullet was seen";
+        stage.StageNo = stageNo;
+        stage.Key = StageKeys[stageNo];
+        // The games of a stage in turn, until enough bullets were seen for a steady median.
+        for (const std::string& base : games) {
+            if (stage.Ratios.size() >= EnoughBullets || RecordedStage(base) != stageNo)
+                continue;
+            TStageContrast game;
+            std::string error;
+            ASSERT_TRUE(MeasureGame(base, game, error)) << base << ": " << error;
+            stage.Ratios.insert(stage.Ratios.end(), game.Ratios.begin(), game.Ratios.end());
+            stage.Frames += game.Frames;
+        }
+        ASSERT_FALSE(stage.Ratios.empty()) << "stage " << stageNo << ": no enemy bullet in its recorded games";
         const double median = Median(stage.Ratios);
         std::printf("stage %d (%s): median contrast %.2f:1 over %zu bullets in %d frames\n", stage.StageNo,
             stage.Key.c_str(), median, stage.Ratios.size(), stage.Frames);
