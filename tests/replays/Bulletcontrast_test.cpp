@@ -1,9 +1,10 @@
-// Enemy bullets must read on every stage's sky: the recorded games of tests/replays/ played back
-// with the game's pictures, every SamplePeriod-th frame drawn, and each enemy bullet on screen
+// Enemy bullets must read on every stage's sky: the recorded games of tests/replays/games.txt played
+// back with the game's pictures, every SamplePeriod-th frame drawn, and each enemy bullet on screen
 // measured against what is around it (harness/Contrast.h). Per stage, the median over the bullets
 // seen in its games must reach 3:1. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG
 // files, each beside a copy with the bullets boxed.
 #include "harness/Contrast.h"
+#include "harness/Gamescript.h"
 #include "harness/Harness.h"
 
 #include "app/Unit1.h"
@@ -32,8 +33,10 @@ namespace {
 
 const std::string GameDir = LMV_GAME_DIR;
 const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
-// Often enough for a few hundred bullets a stage, seldom enough to keep the drawing cheap.
-const int32_t SamplePeriod = 20;
+// Often enough for hundreds of bullets a stage, seldom enough to keep the drawing cheap.
+const int32_t SamplePeriod = 60;
+// Every stage ends well before this, boss fight and result panel included.
+const int32_t MaxFrames = 40000;
 const double LeastMedian = 3.0;
 // Bullets enough for a median; a stage's further recorded games are then left out, which keeps
 // the test short however many games there are.
@@ -71,16 +74,39 @@ int32_t ReadHashList(const std::string& text, std::vector<std::string>& hashes)
     return frames;
 }
 
-std::vector<std::string> RecordedGames()
+// One line of games.txt: the game's name, stage, difficulty, players, characters and seed.
+struct TRecordedGame {
+    std::string Name;
+    int32_t StageNo = 0, Difficulty = 0, Players = 1;
+    int32_t Characters[2] = {0, 0};
+    uint32_t Seed = 0;
+};
+
+// games.txt; a line that cannot be read leaves the list empty, which the test reports.
+std::vector<TRecordedGame> ReadGames()
 {
-    std::vector<std::string> bases;
-    for (const auto& entry : std::filesystem::directory_iterator(ReplayDir)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".lvr" && name.rfind("stage", 0) == 0)
-            bases.push_back(ReplayDir + entry.path().stem().string());
+    std::string text;
+    std::vector<TRecordedGame> games;
+    if (!ReadFile(ReplayDir + "games.txt", text))
+        return games;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        TRecordedGame g;
+        std::string characters;
+        char comma = 0;
+        if (!(words >> g.Name >> g.StageNo >> g.Difficulty >> g.Players >> characters >> g.Seed) ||
+            g.StageNo < 1 || g.StageNo > 6)
+            return {};
+        std::istringstream pair(characters);
+        if (!(pair >> g.Characters[0] >> comma >> g.Characters[1]) || comma != ',')
+            return {};
+        games.push_back(g);
     }
-    std::sort(bases.begin(), bases.end());
-    return bases;
+    return games;
 }
 
 // The frame with a box around each measured bullet, outside what was taken as its background:
@@ -111,33 +137,34 @@ struct TStageContrast {
     std::vector<double> Ratios;
 };
 
-// Plays the recorded game of base back and measures its bullets; false with why in error.
-bool MeasureGame(const std::string& base, TStageContrast& result, std::string& error)
+// Plays the recorded game back as it was recorded (players kept alive, a viewer at Shot for the
+// result panel) and measures its bullets; false with why in error.
+bool MeasureGame(const TRecordedGame& g, TStageContrast& result, std::string& error)
 {
+    const std::string base = ReplayDir + g.Name;
     std::string replay, hashList, timetable;
     if (!ReadFile(base + ".lvr", replay) || !ReadFile(base + "_hashes.txt", hashList)) {
         error = "cannot read the recording or its hash list";
         return false;
     }
     std::vector<std::string> hashes;
-    const int32_t frames = ReadHashList(hashList, hashes);
+    ReadHashList(hashList, hashes);
     if (const char* refused = TReplay::FileError(reinterpret_cast<const uint8_t*>(replay.data()), replay.size())) {
         error = refused;
         return false;
     }
-    TReplay header;
-    header.LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
-    const int32_t stageNo = header.FirstStage + 1;
-    std::unique_ptr<TScene> scene(stageNo <= 6 && StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr);
+    const int32_t stageNo = g.StageNo;
+    std::unique_ptr<TScene> scene(StageMakers[stageNo] ? StageMakers[stageNo]() : nullptr);
     TSStageBase* stage = dynamic_cast<TSStageBase*>(scene.get());
-    if (!stage || frames <= 0) {
-        error = "no such stage, or no frames in the hash list";
+    TInputScript viewer;
+    if (!stage || !viewer.Parse(ViewerScript(MaxFrames), error)) {
+        error = "no stage " + std::to_string(stageNo);
         return false;
     }
     // Stages 5 and 6 share a class, which knows its key only once started.
     result.Key = StageKeys[stageNo];
     result.StageNo = stageNo;
-    if (!ReadFile(base + "_enc.txt", timetable) && !ReadFile(GameDir + "/data/enc_" + result.Key + ".txt", timetable)) {
+    if (!ReadFile(GameDir + "/data/enc_" + result.Key + ".txt", timetable)) {
         error = "no timetable for " + result.Key;
         return false;
     }
@@ -147,23 +174,30 @@ bool MeasureGame(const std::string& base, TStageContrast& result, std::string& e
     for (const char* language : {"Japanese", "German", "Chinese"})
         std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
             harness.Folder + "/data/" + language, ignored);
+    // The stage's other timetables (stage 1 has one for two players) beside its own.
+    for (const auto& entry : std::filesystem::directory_iterator(GameDir + "/data", ignored))
+        if (entry.path().filename().string().rfind("enc_", 0) == 0)
+            std::filesystem::create_symlink(entry.path(), harness.Folder + "/data/" + entry.path().filename().string(),
+                ignored);
     harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
     THarnessConfig config;
+    config.ClockStart = g.Seed;
     config.StageNo = stageNo;
-    config.Frames = frames;
-    config.Difficulty = header.Difficulty;
-    config.Players = header.Players;
-    config.Characters[0] = header.Characters & 15;
-    config.Characters[1] = header.Characters >> 4;
+    config.Frames = MaxFrames;
+    config.Difficulty = g.Difficulty;
+    config.Players = g.Players;
+    config.Characters[0] = g.Characters[0];
+    config.Characters[1] = g.Characters[1];
     config.Playback = true;
     config.RealCharacters = true;
+    config.KeepAlive = true;
 
     const char* framesDir = std::getenv("LMV_FRAMES_DIR");
     // Frames not measured are not drawn; the game does the same on skipped frames, so the
     // playback stays the recorded game.
     harness.World->FrameSkip = 2;
     size_t matched = 0;
-    harness.Run(config, stage, TInputScript(), [&](int32_t frame, int32_t, TSStageBase& st) {
+    harness.Run(config, stage, viewer, [&](int32_t frame, int32_t, TSStageBase& st) {
         if (frame % HashPeriod == 0) {
             char hash[20];
             std::snprintf(hash, sizeof(hash), "%016" PRIx64, WorldStateHash(&st));
@@ -193,32 +227,21 @@ bool MeasureGame(const std::string& base, TStageContrast& result, std::string& e
     return true;
 }
 
-// The stage a recorded game plays, 0 when the file cannot say.
-int32_t RecordedStage(const std::string& base)
-{
-    std::string replay;
-    TReplay header;
-    if (!ReadFile(base + ".lvr", replay) ||
-        !header.LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size()))
-        return 0;
-    return header.FirstStage + 1;
-}
-
 TEST(BulletcontrastTest, EnemyBulletsStandOutOnEveryStage)
 {
-    const std::vector<std::string> games = RecordedGames();
-    ASSERT_FALSE(games.empty()) << "no recorded games in " << ReplayDir;
+    const std::vector<TRecordedGame> games = ReadGames();
+    ASSERT_FALSE(games.empty()) << "no list of recorded games in " << ReplayDir;
     for (int32_t stageNo = 1; stageNo <= 6; stageNo++) {
         TStageContrast stage;
         stage.StageNo = stageNo;
         stage.Key = StageKeys[stageNo];
         // The games of a stage in turn, until enough bullets were seen for a steady median.
-        for (const std::string& base : games) {
-            if (stage.Ratios.size() >= EnoughBullets || RecordedStage(base) != stageNo)
+        for (const TRecordedGame& g : games) {
+            if (stage.Ratios.size() >= EnoughBullets || g.StageNo != stageNo)
                 continue;
             TStageContrast game;
             std::string error;
-            ASSERT_TRUE(MeasureGame(base, game, error)) << base << ": " << error;
+            ASSERT_TRUE(MeasureGame(g, game, error)) << g.Name << ": " << error;
             stage.Ratios.insert(stage.Ratios.end(), game.Ratios.begin(), game.Ratios.end());
             stage.Frames += game.Frames;
         }
