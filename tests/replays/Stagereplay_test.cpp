@@ -11,6 +11,13 @@
 #include "app/Unit1.h"
 #include "shell/Ddrawobj.h"
 #include "shell/Globals.h"
+#include "stages/floor/Enemynovaterm.h"
+#include "stages/nightflight/Enemykani.h"
+#include "stages/sky/Enemygrumb.h"
+#include "stages/sunset/Enemybossbubble.h"
+#include "stages/tunnel/Enclock.h"
+#include "stages/tunnel/Enemyquembra.h"
+#include "stages/tunnel/Enframe.h"
 #include "world/Enemyboss.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
@@ -25,6 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -230,8 +239,10 @@ std::unique_ptr<TSStageBase> MakeStage(const TRecordedGame& g)
 }
 
 // Plays the recording the harness holds to the stage's end, drawing nothing, with a viewer at
-// Shot for the result panel; every frame's hash goes to each when given.
-THashList PlayBack(THarness& harness, const TRecordedGame& g, std::vector<uint64_t>* each = nullptr)
+// Shot for the result panel; every frame's hash goes to each when given, and watch, when given,
+// sees the stage after every frame.
+THashList PlayBack(THarness& harness, const TRecordedGame& g, std::vector<uint64_t>* each = nullptr,
+    const std::function<void(TSStageBase&)>& watch = nullptr)
 {
     THashList list;
     std::unique_ptr<TSStageBase> stage = MakeStage(g);
@@ -252,6 +263,8 @@ THashList PlayBack(THarness& harness, const TRecordedGame& g, std::vector<uint64
                 if (frame % HashPeriod == 0)
                     list.Hashes.push_back(hash);
             }
+            if (watch)
+                watch(st);
             last = frame;
         });
     // A stage that never answered its end leaves the list unreadable, frames 0.
@@ -415,6 +428,181 @@ TEST(StagereplayListTest, ListsAreReadBackAsWrittenAndBadOnesAreRefused)
         THashList refused;
         EXPECT_FALSE(ParseList(text, refused, error)) << text;
     }
+}
+
+// The bosses' patterns, each as the boss's fields name it between two frames: a pattern counts
+// when one stretch of it lasted at least the frames up to its first volley and a bullet, card,
+// orb or beam was made meanwhile (a new record in the enemy groups 3, 4 and 25). What fires is
+// not told apart: a summoned parfait or orb firing during a pattern counts for it too.
+struct TBossPattern {
+    const char* Boss;
+    int32_t Key;
+    const char* Name;
+    int32_t FirstVolley;  // frames into the pattern
+    // Why no recorded game can run it; null for a pattern that must run.
+    const char* Unreachable = nullptr;
+};
+
+const TBossPattern BossPatterns[] = {
+    {"bubble", 0, "aimed shots", 1},
+    {"bubble", 1, "eggs bursting into fans", 65},
+    {"grumb", 0, "bursting shots", 1},
+    {"grumb", 1, "tilted rings", 21},
+    {"grumb", 2, "fixed-point pairs", 1},
+    {"grumb", 3, "orbit", 1},
+    {"crab", 0, "long shots (first)", 1},
+    {"crab", 1, "long shots (second)", 1},
+    {"crab", 2, "parfaits", 1},
+    {"crab", 3, "turn and fan", 31},
+    {"computer", 0, "pincer shots", 9},
+    {"computer", 1, "rings", 1},
+    {"computer", 2, "thrown cards", 25},
+    {"computer", 3, "contracting rings", 65},
+    {"computer", 4, "bursting shots", 1},
+    {"frame", 0, "opening", 1},
+    {"frame", 2, "core volley", 21},
+    {"frame", 4, "fan", 1},
+    {"frame", 6, "ring", 36},
+    {"frame", 7, "final", 36},
+    {"quembra", 0, "fans and bursts", 33},
+    {"quembra", 1, "spinning rings", 33},
+    {"quembra", 2, "scatter bombs", 1},
+    {"quembra", 3, "twin streams", 33},
+    {"quembra", 4, "homing shots", 1},
+    {"quembra", 5, "alternating rings", 33},
+    {"quembra", 6, "hold the middle", 33},
+    // The last set starts below a third of the 400000 hit points, the summon is skipped after
+    // 3600 fight frames: the scripted player would have to deal some 75 points a frame for a
+    // minute, and deals about a fifth of that (the recorded fight lasts some 20000 frames).
+    {"quembra", 7, "summon", 1, "the last set never starts within the first 3600 fight frames"},
+    {"clock", 0, "opening", 1},
+    {"clock", 1, "kind 1", 1},
+    {"clock", 2, "kind 2", 1},
+    {"clock", 3, "kind 3", 1},
+    {"clock", 4, "kind 4", 1},
+    {"clock", 5, "kind 5", 1},
+    {"clock", 6, "kind 6", 1},
+    {"clock", 7, "kind 7", 1},
+    {"clock", 8, "kind 8", 1},
+    {"clock", 9, "kind 9, the end", 1},
+    {"clock (second script)", 0, "opening", 1},
+    {"clock (second script)", 1, "dashes", 1},
+    {"clock (second script)", 2, "sweeping beam", 1},
+    {"clock (second script)", 3, "orbit", 1},
+    {"clock (second script)", 4, "hand beams", 1},
+    {"clock (second script)", 5, "crossing", 1},
+    {"clock (second script)", 6, "final circle", 1},
+};
+
+// The boss and its running pattern, or an empty name while no pattern runs (entering, talking,
+// a dash or a move between waypoints, beaten).
+std::pair<std::string, int32_t> RunningPattern(TEnemyBoss* boss)
+{
+    if (!boss || (boss->State != 2 && boss->State != 3))
+        return {"", 0};
+    if (dynamic_cast<TEnemyBossBubble*>(boss))
+        return {"bubble", boss->Phase};
+    if (dynamic_cast<TEnemyGrumb*>(boss))
+        return {"grumb", boss->State == 3 ? 3 : boss->Phase};
+    if (dynamic_cast<TEnemyKani*>(boss))
+        return {boss->Phase == 5 ? "" : "crab", boss->Phase};
+    if (auto* computer = dynamic_cast<TEnemyNovaTerm*>(boss))
+        return {computer->Dash == 2 ? "" : "computer", boss->Phase};
+    if (dynamic_cast<TEnFrame*>(boss))
+        return {"frame", boss->Phase};
+    if (auto* quembra = dynamic_cast<TEnemyQuembra*>(boss))
+        return {quembra->MoveMode == 2 ? "" : "quembra", boss->Phase};
+    if (auto* clock = dynamic_cast<TEnClock*>(boss)) {
+        if (boss->Phase < 0 || boss->Phase >= ClockOrderCount)
+            return {"", 0};
+        return {clock->ScriptChar == 3 ? "clock (second script)" : "clock", clock->Order[boss->Phase]};
+    }
+    return {"", 0};
+}
+
+// Follows the stretches of the patterns from frame to frame and keeps those that count.
+class TPatternWatch {
+public:
+    void Frame(TSStageBase& stage)
+    {
+        bool fired = false;
+        for (int32_t i = 1; i < SentinelIndex; i++) {
+            const int32_t serial = GameObj->SlotUsed[i] ? GameObj->SlotSerial[i] : 0;
+            const int32_t group = GameObj->SlotGroup[i];
+            if (serial != 0 && serial != Serial[i] && (group == 3 || group == 4 || group == 25))
+                fired = true;
+            Serial[i] = serial;
+        }
+        const std::pair<std::string, int32_t> now = RunningPattern(stage.Boss);
+        if (now != Current) {
+            Current = now;
+            Length = 0;
+            Fired = false;
+        }
+        if (Current.first.empty())
+            return;
+        Length++;
+        Fired = Fired || fired;
+        for (const TBossPattern& p : BossPatterns)
+            if (Current.first == p.Boss && Current.second == p.Key && Fired && Length >= p.FirstVolley)
+                Ran[Current].insert(Game);
+    }
+    // A new game: nothing carries over from the last one.
+    void Start(const std::string& game)
+    {
+        Game = game;
+        Current = {"", 0};
+        std::fill(std::begin(Serial), std::end(Serial), 0);
+    }
+
+    std::map<std::pair<std::string, int32_t>, std::set<std::string>> Ran;
+
+private:
+    std::string Game;
+    std::pair<std::string, int32_t> Current{"", 0};
+    int32_t Length = 0;
+    bool Fired = false;
+    int32_t Serial[SentinelIndex] = {};
+};
+
+// Every pattern of every boss runs in some recorded game; the report it prints names the games
+// of each, and a pattern no recorded game can reach says why in the table. Patterns bound to a
+// condition the recorded games meet: the crab's long shots need its hit points below a third on
+// Normal or Expert, the computer's bursting shots its arm shot off on Normal or Expert, the
+// grumb's orbit its hit points below 70 percent, the clock's kind 9 and the second script's
+// final circle their hit points low, the second script player 1 on character 3.
+TEST(BosspatternTest, EveryPatternOfEveryBossRunsInARecordedGame)
+{
+    const std::vector<TRecordedGame> games = ReadGames();
+    ASSERT_FALSE(games.empty());
+    TPatternWatch watch;
+    for (const TRecordedGame& g : games) {
+        std::string replay, error;
+        ASSERT_TRUE(ReadFile(ReplayDir + g.Name + ".lvr", replay)) << g.Name;
+        std::unique_ptr<THarness> harness = StageHarness(g, error);
+        ASSERT_TRUE(harness) << error;
+        ASSERT_TRUE(harness->Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size()));
+        watch.Start(g.Name);
+        PlayBack(*harness, g, nullptr, [&](TSStageBase& st) { watch.Frame(st); });
+    }
+    std::string report;
+    for (const TBossPattern& p : BossPatterns) {
+        const auto ran = watch.Ran.find({p.Boss, p.Key});
+        std::string line = std::string(p.Boss) + " " + std::to_string(p.Key) + " (" + p.Name + "):";
+        if (ran == watch.Ran.end())
+            line += " never";
+        else
+            for (const std::string& game : ran->second)
+                line += " " + game;
+        if (p.Unreachable)
+            line += std::string(" (") + p.Unreachable + ")";
+        report += line + "\n";
+        // A pattern said to be out of reach that runs after all wants its note taken out.
+        EXPECT_EQ(ran != watch.Ran.end(), !p.Unreachable)
+            << p.Boss << " pattern " << p.Key << " (" << p.Name << ") "
+            << (p.Unreachable ? "runs, although listed as out of reach" : "runs in no recorded game");
+    }
+    std::printf("%s", report.c_str());
 }
 
 } // namespace
