@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -310,6 +311,12 @@ protected:
         std::stringstream bytes;
         bytes << in.rdbuf();
         const std::string file = bytes.str();
+        // For a look with replayinfo (tests/app/wholegame_replayinfo.sh).
+        if (const char* keep = std::getenv("LMV_WHOLEGAME_REPLAY")) {
+            const char* const names[] = {"easy", "normal", "expert"};
+            std::ofstream(std::string(keep) + "/" + names[difficulty] + "_" + std::to_string(players) + "p.dat",
+                std::ios::binary) << file;
+        }
         const uint8_t* data = reinterpret_cast<const uint8_t*>(file.data());
         EXPECT_EQ(TReplay::FileError(data, file.size()), nullptr);
         TReplay read;
