@@ -15,6 +15,7 @@
 #include "stages/nightflight/Enemykani.h"
 #include "stages/sky/Enemygrumb.h"
 #include "stages/sunset/Enemybossbubble.h"
+#include "stages/sunset/Enyuyake.h"
 #include "stages/tunnel/Enclock.h"
 #include "stages/tunnel/Enemyquembra.h"
 #include "stages/tunnel/Enframe.h"
@@ -22,6 +23,7 @@
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
 #include "world/Replay.h"
+#include "world/Sharedsprites.h"
 #include "world/Statehash.h"
 #include "world/Tsstagebase.h"
 
@@ -441,34 +443,38 @@ struct TBossPattern {
     int32_t FirstVolley;  // frames into the pattern
     // Why no recorded game can run it; null for a pattern that must run.
     const char* Unreachable = nullptr;
+    // The picture of what it fires, where the pattern's own shots are told from what else fires
+    // meanwhile (the crab's summoned parfaits fire through its long-shot patterns, which fire
+    // nothing on Easy; a bursting shot bursts in the next pattern).
+    const TSpriteData* Shot = nullptr;
 };
 
 const TBossPattern BossPatterns[] = {
     {"bubble", 0, "aimed shots", 1},
-    {"bubble", 1, "eggs bursting into fans", 65},
-    {"grumb", 0, "bursting shots", 1},
+    {"bubble", 1, "eggs bursting into fans", 65, nullptr, &TplBubbleS},
+    {"grumb", 0, "bursting shots", 1, nullptr, &TplShotExp},
     {"grumb", 1, "tilted rings", 21},
     {"grumb", 2, "fixed-point pairs", 1},
     {"grumb", 3, "orbit", 1},
-    {"crab", 0, "long shots (first)", 1},
-    {"crab", 1, "long shots (second)", 1},
+    {"crab", 0, "long shots (first)", 1, nullptr, &TplShotL},
+    {"crab", 1, "long shots (second)", 1, nullptr, &TplShotL},
     {"crab", 2, "parfaits", 1},
-    {"crab", 3, "turn and fan", 31},
+    {"crab", 3, "turn and fan", 31, nullptr, &TplShotO},
     {"computer", 0, "pincer shots", 9},
     {"computer", 1, "rings", 1},
-    {"computer", 2, "thrown cards", 25},
+    {"computer", 2, "thrown cards", 25, nullptr, &TplCard},
     {"computer", 3, "contracting rings", 65},
-    {"computer", 4, "bursting shots", 1},
-    {"frame", 0, "opening", 1},
+    {"computer", 4, "bursting shots", 1, nullptr, &TplShotExp},
+    {"frame", 0, "opening", 1, nullptr, &TplShotB},
     {"frame", 2, "core volley", 21},
     {"frame", 4, "fan", 1},
     {"frame", 6, "ring", 36},
     {"frame", 7, "final", 36},
     {"quembra", 0, "fans and bursts", 33},
     {"quembra", 1, "spinning rings", 33},
-    {"quembra", 2, "scatter bombs", 1},
-    {"quembra", 3, "twin streams", 33},
-    {"quembra", 4, "homing shots", 1},
+    {"quembra", 2, "scatter bombs", 1, nullptr, &TplShotExp},
+    {"quembra", 3, "twin streams", 33, nullptr, &TplShotB},
+    {"quembra", 4, "homing shots", 1, nullptr, &TplShotH},
     {"quembra", 5, "alternating rings", 33},
     {"quembra", 6, "hold the middle", 33},
     // The last set starts below a third of the 400000 hit points, the summon is skipped after
@@ -525,26 +531,27 @@ class TPatternWatch {
 public:
     void Frame(TSStageBase& stage)
     {
-        bool fired = false;
+        std::set<int32_t> fired;  // the pictures of the new records
         for (int32_t i = 1; i < SentinelIndex; i++) {
             const int32_t serial = GameObj->SlotUsed[i] ? GameObj->SlotSerial[i] : 0;
             const int32_t group = GameObj->SlotGroup[i];
             if (serial != 0 && serial != Serial[i] && (group == 3 || group == 4 || group == 25))
-                fired = true;
+                fired.insert(GameObj->Sprites[i].Image);
             Serial[i] = serial;
         }
         const std::pair<std::string, int32_t> now = RunningPattern(stage.Boss);
         if (now != Current) {
             Current = now;
             Length = 0;
-            Fired = false;
+            Fired.clear();
         }
         if (Current.first.empty())
             return;
         Length++;
-        Fired = Fired || fired;
+        Fired.insert(fired.begin(), fired.end());
         for (const TBossPattern& p : BossPatterns)
-            if (Current.first == p.Boss && Current.second == p.Key && Fired && Length >= p.FirstVolley)
+            if (Current.first == p.Boss && Current.second == p.Key && Length >= p.FirstVolley &&
+                (p.Shot ? Fired.count(p.Shot->Image) > 0 : !Fired.empty()))
                 Ran[Current].insert(Game);
     }
     // A new game: nothing carries over from the last one.
@@ -561,7 +568,7 @@ private:
     std::string Game;
     std::pair<std::string, int32_t> Current{"", 0};
     int32_t Length = 0;
-    bool Fired = false;
+    std::set<int32_t> Fired;
     int32_t Serial[SentinelIndex] = {};
 };
 
