@@ -191,6 +191,8 @@ void THarness::StartGame(const THarnessConfig& config)
     header.Difficulty = uint8_t(config.Difficulty);
     header.FirstStage = uint8_t(config.StageNo - 1);
     TReplayStageRecord start;
+    for (int32_t i = 0; i < 2; i++)
+        start.Items[i] = int16_t(config.Crystals[i]);
     Recorder->BeginGame(header, start);
 
     World->PlayerCount = header.Players;
@@ -207,6 +209,7 @@ void THarness::StartGame(const THarnessConfig& config)
                 Character[i]->SetPlayerNo(i);
                 Character[i]->Difficulty = int8_t(header.Difficulty);
                 Character[i]->Crystals = start.Items[i];
+                Character[i]->Power = TPlayerBase::LevelForCrystals(start.Items[i]);
                 Players[i] = Character[i].get();
                 continue;
             }

@@ -51,6 +51,9 @@ struct THarnessConfig {
     // Between frames the players get their hit points back, so that a scripted player lives to see
     // the stage's end. Nothing else changes: a game recorded with it plays back only with it.
     bool KeepAlive = false;
+    // The crystals each player brings, as a game started at this stage brings its stage records'
+    // (the shot level follows them, as at the start of a game). A playback takes the recording's.
+    int32_t Crystals[2] = {0, 0};
 };
 
 // One picture of many frames of a run, each at half size in rows of six, for a look at a whole

@@ -53,6 +53,7 @@ struct TRecordedGame {
     int32_t Players = 1;
     int32_t Characters[2] = {0, 0};
     uint32_t Seed = 0;
+    int32_t Crystals = 0;  // each player's at the start
 };
 
 // The test's name says which game it plays.
@@ -113,6 +114,11 @@ std::vector<TRecordedGame> ReadGames()
             return {};
         std::istringstream pair(characters);
         if (!(pair >> g.Characters[0] >> comma >> g.Characters[1]) || comma != ',')
+            return {};
+        // The crystals are optional, none by default.
+        if (!(words >> g.Crystals))
+            g.Crystals = words.eof() ? 0 : -1;
+        if (g.Crystals < 0 || g.Crystals > 32767)
             return {};
         games.push_back(g);
     }
@@ -228,6 +234,7 @@ THarnessConfig GameConfig(const TRecordedGame& g, bool playback)
     config.Playback = playback;
     config.RealCharacters = true;
     config.KeepAlive = true;
+    config.Crystals[0] = config.Crystals[1] = g.Crystals;
     return config;
 }
 
@@ -477,10 +484,10 @@ const TBossPattern BossPatterns[] = {
     {"quembra", 4, "homing shots", 1, nullptr, &TplShotH},
     {"quembra", 5, "alternating rings", 33},
     {"quembra", 6, "hold the middle", 33},
-    // The last set starts below a third of the 400000 hit points, the summon is skipped after
-    // 3600 fight frames: the scripted player would have to deal some 75 points a frame for a
-    // minute, and deals about a fifth of that (the recorded fight lasts some 20000 frames).
-    {"quembra", 7, "summon", 1, "the last set never starts within the first 3600 fight frames"},
+    // The last set starts below a third of the 400000 hit points, and the summon is skipped
+    // after 3600 fight frames: only a player who brings crystals to the stage (stage6_normal_items)
+    // deals enough damage for it.
+    {"quembra", 7, "summon", 1},
     {"clock", 0, "opening", 1},
     {"clock", 1, "kind 1", 1},
     {"clock", 2, "kind 2", 1},
