@@ -23,7 +23,6 @@ const int32_t RowLine[JoyPadRowCount] = {0, 1, 2, 3, 4, 6, 8, 9};
 const int32_t MaskRows = 5;
 const int32_t ShownButtons = 12;
 
-const int32_t LeftResult = -1;
 
 } // namespace
 
@@ -85,13 +84,11 @@ int32_t TSConfigJoyPad::Frame()
             DDraw->DrawTextStr(MaskText(Config[kcJoyShot + row]), MaskX, y);
     }
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (FadingOut())
-        return FadedOut() ? LeftResult : 0;
+int32_t TSConfigJoyPad::ScreenInput()
+{
     TKeyInputEx* reader = PlayerReader(Player);
     if (!reader || Menu->Count < JoyPadRowCount)
         return 0;

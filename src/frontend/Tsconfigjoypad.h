@@ -31,6 +31,7 @@ public:
 
     // 0 while staying, -1 when left.
     int32_t Frame() override;
+    int32_t ScreenInput() override;
     // player 0 edits KeyInput1, 1 KeyInput2; the menu is steered from that reader.
     void Init(int32_t player) override;
 

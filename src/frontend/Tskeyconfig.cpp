@@ -37,7 +37,6 @@ const uint8_t StateDown = 0x80;
 const int32_t FirstCapture = 8;
 const int32_t LastCapture = 238;
 
-const int32_t LeftResult = -1;
 
 struct TKeyStr {
     int32_t Code;
@@ -153,13 +152,11 @@ int32_t TSKeyConfig::Frame()
         }
     }
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (FadingOut())
-        return FadedOut() ? LeftResult : 0;
+int32_t TSKeyConfig::ScreenInput()
+{
     // Menus are steered by player 1's reader whichever player is configured.
     if (!KeyInput1 || Menu->Count < KeyConfigRowCount)
         return 0;

@@ -25,7 +25,6 @@ const size_t ExtensionLength = 4;
 const char* const NoFile = "NO FILE";
 // Shorter names are padded so that the dates line up.
 const size_t NameColumn = 12;
-const int32_t LeftResult = -1;
 
 const int32_t TitleX = 256;
 const int32_t TitleY = 50;
@@ -175,13 +174,11 @@ int32_t TSLoadReplay::Frame()
     for (int32_t i = 0; i < ReplayListRows && Top + i < Menu->Count && GameObj; i++)
         GameObj->DrawText(Menu->Captions[size_t(Top + i)], ListX, ListY + MenuRowHeight * i);
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (FadingOut())
-        return FadedOut() ? LeftResult : 0;
+int32_t TSLoadReplay::ScreenInput()
+{
     if (!KeyInput1)
         return 0;
     KeyInput1->Update();

@@ -94,35 +94,34 @@ int32_t TSNetwork::Frame()
     for (int32_t i = 0; i < Menu->Count; i++)
         DrawMenuRow(i, MenuX, MenuY + MenuRowHeight * i, ChoiceX, LeftArrowX, RightArrowX);
 
-    if (GameObj) {
+    if (GameObj)
         GameObj->DrawSprites();
-        GameObj->UpdateTransition();
-    }
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (!FadingOut()) {
-        if (!KeyInput1)
-            return 0;
-        KeyInput1->Update();
-        TKeyBlock block;
-        KeyInput1->GetRepeat(block);
-        Menu->Input(block);
-        // The click is on the row the cursor has moved to this frame.
-        const int32_t row = Menu->Cursor;
-        const bool enabled = row >= 0 && row < Menu->Count && Menu->Enabled[size_t(row)];
-        if (KeyInput1->Pressed[kbClick] && enabled) {
-            StartFadeOut();
-        } else if (KeyInput1->Pressed[kbCancel]) {
-            StartFadeOut();
-            if (GameObj)
-                GameObj->Result = ResultCancelled;
-        }
+int32_t TSNetwork::ScreenInput()
+{
+    if (!KeyInput1)
         return 0;
+    KeyInput1->Update();
+    TKeyBlock block;
+    KeyInput1->GetRepeat(block);
+    Menu->Input(block);
+    // The click is on the row the cursor has moved to this frame.
+    const int32_t row = Menu->Cursor;
+    const bool enabled = row >= 0 && row < Menu->Count && Menu->Enabled[size_t(row)];
+    if (KeyInput1->Pressed[kbClick] && enabled) {
+        StartFadeOut();
+    } else if (KeyInput1->Pressed[kbCancel]) {
+        StartFadeOut();
+        if (GameObj)
+            GameObj->Result = ResultCancelled;
     }
+    return 0;
+}
 
-    if (!FadedOut())
-        return 0;
+int32_t TSNetwork::LeavingAnswer()
+{
     if (GameObj && GameObj->Result == ResultCancelled)
         return NetworkCancelled;
     if (Menu->Cursor == nrCreate) {

@@ -91,36 +91,35 @@ int32_t TSOption::Frame()
     for (int32_t i = 0; i < Menu->Count; i++)
         DrawMenuRow(i, MenuX, MenuY + MenuRowHeight * i, ChoiceX, LeftArrowX, RightArrowX);
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (!FadingOut()) {
-        if (!KeyInput1)
-            return 0;
-        KeyInput1->Update();
-        const int32_t row = Menu->Cursor;
-        // Values change with Left and Right only; a click there must not leave the screen.
-        const bool choiceRow = row >= 0 && row < Menu->Count && !Menu->Choices[size_t(row)].empty();
-        const bool decide = MenuInput(*KeyInput1) && !choiceRow;
-        // The wallpaper and every later screen follow the detail as it is chosen.
-        if (GameObj && Menu->Cursor == orGraphic)
-            GameObj->BG = Menu->Chosen[orGraphic];
-        if (decide) {
-            StartFadeOut();
-            if (GameObj)
-                GameObj->Result = ResultDecided;
-        } else if (KeyInput1->Pressed[kbCancel]) {
-            StartFadeOut();
-            if (GameObj)
-                GameObj->Result = ResultCancelled;
-        }
+int32_t TSOption::ScreenInput()
+{
+    if (!KeyInput1)
         return 0;
+    KeyInput1->Update();
+    const int32_t row = Menu->Cursor;
+    // Values change with Left and Right only; a click there must not leave the screen.
+    const bool choiceRow = row >= 0 && row < Menu->Count && !Menu->Choices[size_t(row)].empty();
+    const bool decide = MenuInput(*KeyInput1) && !choiceRow;
+    // The wallpaper and every later screen follow the detail as it is chosen.
+    if (GameObj && Menu->Cursor == orGraphic)
+        GameObj->BG = Menu->Chosen[orGraphic];
+    if (decide) {
+        StartFadeOut();
+        if (GameObj)
+            GameObj->Result = ResultDecided;
+    } else if (KeyInput1->Pressed[kbCancel]) {
+        StartFadeOut();
+        if (GameObj)
+            GameObj->Result = ResultCancelled;
     }
+    return 0;
+}
 
-    if (!FadedOut())
-        return 0;
+int32_t TSOption::LeavingAnswer()
+{
     int32_t flags = ofLeft;
     // Rows read below exist only once Init has built them.
     if (Menu->Count < OptionRowCount)

@@ -26,7 +26,6 @@ const int32_t FirstLetter = 17;  // "A"
 const int32_t LastCell = 3;
 const char* const FreshName = "--- ";
 const int32_t PageCount = 3;
-const int32_t LeftResult = 1;
 
 // The title text shimmers in green every 32 frames.
 const int32_t TitleHeight = 32;
@@ -377,14 +376,11 @@ int32_t TSRanking::Frame()
             DrawTopTen();
     }
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (FadingOut())
-        return FadedOut() ? LeftResult : 0;
-
+int32_t TSRanking::ScreenInput()
+{
     int32_t players = GameObj ? GameObj->PlayerCount : 1;
     if (players < 1)
         players = 1;

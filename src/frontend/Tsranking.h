@@ -16,6 +16,9 @@ constexpr int32_t NameLetterBase = 48;
 constexpr int32_t NameEndLetter = 44;
 constexpr int32_t NameEntryDone = 4;
 
+// The ranking's answer once it has faded out: done, the title follows.
+constexpr int32_t RankingClosed = 1;
+
 struct TNameEntry {
     char Name[5];
     int32_t Pos;     // 0..3 being entered, 4 finished or not entering
@@ -26,8 +29,10 @@ class TSRanking : public TSTitleBase {
 public:
     TSRanking();
 
-    // 0 while the screen stays, 1 once it has faded out.
+    // 0 while the screen stays, RankingClosed once it has faded out.
     int32_t Frame() override;
+    int32_t ScreenInput() override;
+    int32_t LeavingAnswer() override { return RankingClosed; }
     // stageReached: the stage the game ended on, 7 after the last stage (6 on Easy).
     void Init(int32_t stageReached) override;
 

@@ -16,7 +16,6 @@ namespace {
 const char* const UserPrefix = "user\\";
 const char* const TwoPlayersBase = "2Players";
 const int32_t SlotCount = 10;
-const int32_t LeftResult = -1;
 
 const int32_t TitleX = 256;
 const int32_t TitleY = 50;
@@ -110,13 +109,11 @@ int32_t TSSaveReplay::Frame()
     if (StageMenuOpen)
         DrawStageMenu();
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (FadingOut())
-        return FadedOut() ? LeftResult : 0;
+int32_t TSSaveReplay::ScreenInput()
+{
     if (!KeyInput1)
         return 0;
     KeyInput1->Update();

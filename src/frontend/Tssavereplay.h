@@ -14,6 +14,7 @@ public:
 
     // 0 while the screen stays, -1 once it has faded out.
     int32_t Frame() override;
+    int32_t ScreenInput() override;
     void Init(int32_t value) override;
 
     void BuildSlots();

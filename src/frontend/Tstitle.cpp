@@ -136,26 +136,25 @@ int32_t TSTitle::Frame()
     if (DDraw && DDraw->BitsPerPixel >= HintDepth)
         DDraw->DrawText("(INFO) RECOMMEND 16BIT COLOR SCREEN", HintX, HintY);
 
-    if (GameObj)
-        GameObj->UpdateTransition();
-    if (DDraw)
-        DDraw->Present(Window);
+    return EndFrame();
+}
 
-    if (!FadingOut()) {
-        if (!KeyInput1)
-            return 0;
-        KeyInput1->Update();
-        const bool decide = MenuInput(*KeyInput1);
-        if (decide) {
-            if (Menu->Cursor == trExit)
-                return TitleQuit;
-            StartFadeOut();
-        }
+int32_t TSTitle::ScreenInput()
+{
+    if (!KeyInput1)
         return 0;
+    KeyInput1->Update();
+    const bool decide = MenuInput(*KeyInput1);
+    if (decide) {
+        if (Menu->Cursor == trExit)
+            return TitleQuit;
+        StartFadeOut();
     }
+    return 0;
+}
 
-    if (!FadedOut())
-        return 0;
+int32_t TSTitle::LeavingAnswer()
+{
     const int32_t row = Menu->Cursor;
     const int32_t chosen = row >= 0 && row < Menu->Count ? Menu->Chosen[size_t(row)] : 0;
     switch (row) {

@@ -51,6 +51,18 @@ void TSTitleBase::LoadResources()
 
 void TSTitleBase::LoadExtra() {}
 
+int32_t TSTitleBase::EndFrame()
+{
+    if (GameObj)
+        GameObj->UpdateTransition();
+    if (DDraw)
+        DDraw->Present(Window);
+
+    if (!FadingOut())
+        return ScreenInput();
+    return FadedOut() ? LeavingAnswer() : 0;
+}
+
 void TSTitleBase::DrawWallpaper()
 {
     if (!DDraw)

@@ -13,6 +13,10 @@ class TMenuTable;
 // Rows of a menu are this far apart.
 constexpr int32_t MenuRowHeight = 20;
 
+// A menu screen's answer once it has faded out and is done with, where the screen has no other:
+// its caller goes back to the screen it came from. 0 is a frame that goes on.
+constexpr int32_t MenuClosed = -1;
+
 class TSTitleBase : public TScene {
 public:
     TSTitleBase();
@@ -46,6 +50,14 @@ public:
 
     TMenuTable* Menu;
     int32_t Wallpaper;
+
+protected:
+    // The end of every frame of a menu screen: the world's transition and the present; then
+    // while the screen is open its input, and once the fade-out is black its leaving answer.
+    int32_t EndFrame();
+    // The frame's input while the screen is open: 0, or an answer that ends the screen at once.
+    virtual int32_t ScreenInput() { return 0; }
+    virtual int32_t LeavingAnswer() { return MenuClosed; }
 };
 
 // The GDI text of the menu screens: the fixed Japanese face in the back buffer; an outline colour

@@ -76,6 +76,46 @@ TEnemyBoss::TEnemyBoss()
     BalloonSide = 1;
 }
 
+void TEnemyBoss::Move(int32_t index)
+{
+    TSpriteData* body = MovedBody(index);
+    if (!body)
+        return;
+    MovedIndex = index;
+    if (body->Hp > 0)
+        FightTime = WrapAdd(FightTime, 1);
+
+    BeforeStates(*body);
+    switch (State) {
+    case BossEntering:
+        Entering(*body);
+        break;
+    case BossWaiting:
+        Waiting(*body);
+        break;
+    case BossFighting:
+        Fighting(*body);
+        break;
+    case BossBeaten:
+        Beaten(*body);
+        break;
+    case BossLeaving:
+        Leaving(*body);
+        break;
+    default:
+        OtherState(*body);
+        break;
+    }
+    AfterStates(*body);
+}
+
+void TEnemyBoss::StartFight(const TSpriteData& body)
+{
+    State = BossFighting;
+    FightTime = 0;
+    MaxHp = body.Hp;
+}
+
 void TEnemyBoss::ResetBoss()
 {
     State = BossEntering;

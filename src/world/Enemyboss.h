@@ -29,6 +29,10 @@ public:
     // Creates the body and parts at (x, y) in 1/128 px.
     virtual void Appear(int32_t x, int32_t y) {}
 
+    // Every frame of the boss: finds the body, counts the fight time while the body has hit
+    // points, and runs the step of the state; each boss fills in the steps of its own course.
+    void Move(int32_t index) override;
+
     void ResetBoss();
     int32_t TimeBonus(int32_t i) const;
     int32_t LifeBonus(int32_t i) const;
@@ -44,6 +48,27 @@ public:
     // The end of the result panel: the stage closes with the transition mode at step and is cleared.
     void CloseStage(int32_t mode, int32_t step);
 
+protected:
+    // The body Move works on: the record the boss is the behaviour of, unless the boss drives
+    // its body from another record.
+    virtual TSpriteData* MovedBody(int32_t index) { return LiveRecord(index); }
+    // Before and after the state's step, every frame the body is there.
+    virtual void BeforeStates(TSpriteData& body) {}
+    virtual void AfterStates(TSpriteData& body) {}
+    // The steps of the shared states; a boss's states past BossFighting go to OtherState.
+    virtual void Entering(TSpriteData& body) {}
+    virtual void Waiting(TSpriteData& body) {}
+    virtual void Fighting(TSpriteData& body) {}
+    virtual void OtherState(TSpriteData& body) {}
+    virtual void Beaten(TSpriteData& body) { DefeatEffects(); }
+    virtual void Leaving(TSpriteData& body) {}
+    // The end of the waiting: the fight and its timer start, and the HUD takes the body's Hp.
+    void StartFight(const TSpriteData& body);
+
+    // The record Move was called for, this frame.
+    int32_t MovedIndex = 0;
+
+public:
     int32_t BodySprite = 0;     // 0 before Appear
     int32_t State = 0;          // 0 entering, 1 waiting for the dialogue, 2 (3) fighting, 99 beaten, 100 leaving
     int32_t FightTime = 0;      // frames while the body's Hp > 0, from the start of the fight

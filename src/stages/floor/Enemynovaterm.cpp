@@ -269,54 +269,42 @@ void TEnemyNovaTerm::Appear(int32_t x, int32_t y)
     Mouse->Reset();
 }
 
-void TEnemyNovaTerm::Move(int32_t index)
+void TEnemyNovaTerm::Entering(TSpriteData& body)
 {
-    TSpriteData* self = Record(index);
-    if (!self)
-        return;
-    TSpriteData& body = *self;
-
-    if (body.Hp > 0)
-        FightTime = WrapAdd(FightTime, 1);
-
-    switch (State) {
-    case BossEntering:
-        if (body.X > StopX) {
-            body.X -= EnterStep;
-        } else {
-            if (MusicObj)
-                MusicObj->Play(BossTrack);
-            State = BossWaiting;
-            InTalk = 1;
-        }
-        break;
-    case BossWaiting:
-        if (InTalk == 0) {
-            State = BossFighting;
-            body.Type = 2;
-            body.Age = FightAge;
-            FightTime = 0;
-            MaxHp = body.Hp;
-            TSpriteData* part = &body;
-            for (int32_t n = 0; n < LinkCount + 1 && part; n++)
-                part = LiveRecord(part->Work3);
-            if (part) {
-                part->Type = 2;
-                part->Age = FightAge;
-            }
-        }
-        break;
-    case BossFighting:
-        Fight(index);
-        break;
-    case BossBeaten:
-        if (DeathSequence(index))
-            DefeatEffects();
-        break;
-    default:
-        break;
+    if (body.X > StopX) {
+        body.X -= EnterStep;
+    } else {
+        if (MusicObj)
+            MusicObj->Play(BossTrack);
+        State = BossWaiting;
+        InTalk = 1;
     }
+}
 
+void TEnemyNovaTerm::Waiting(TSpriteData& body)
+{
+    if (InTalk == 0) {
+        body.Type = 2;
+        body.Age = FightAge;
+        StartFight(body);
+        TSpriteData* part = &body;
+        for (int32_t n = 0; n < LinkCount + 1 && part; n++)
+            part = LiveRecord(part->Work3);
+        if (part) {
+            part->Type = 2;
+            part->Age = FightAge;
+        }
+    }
+}
+
+void TEnemyNovaTerm::Beaten(TSpriteData& body)
+{
+    if (DeathSequence(MovedIndex))
+        DefeatEffects();
+}
+
+void TEnemyNovaTerm::AfterStates(TSpriteData& body)
+{
     if (TSpriteData* screen = LiveRecord(ScreenSprite)) {
         if (screen->DrawMode != Hidden) {
             if (PhaseTime > ScreenFadeAfter)

@@ -36,7 +36,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
 
     void Fight(int32_t index);
     // True while the explosion effects are to go on.
@@ -56,6 +55,11 @@ public:
     int32_t SuctionSprite = 0;  // 0 before the white box exists
 
 private:
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Fight(MovedIndex); }
+    void Beaten(TSpriteData& body) override;
+    void AfterStates(TSpriteData& body) override;
     void MoveArm(TSpriteData& body);
     void FirePincer(const TSpriteData& body, int32_t t);
     void FireRings(const TSpriteData& body, int32_t t);

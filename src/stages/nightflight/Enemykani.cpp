@@ -182,41 +182,19 @@ void TEnemyKani::Finish()
     CloseStage(1, -7);
 }
 
-void TEnemyKani::Move(int32_t index)
+void TEnemyKani::Entering(TSpriteData& body)
 {
-    TSpriteData* self = LiveRecord(index);
-    if (!self)
-        return;
-    TSpriteData& body = *self;
+    State = BossWaiting;
+    if (MusicObj)
+        MusicObj->Play(BossMusic);
+}
 
-    if (body.Hp > 0)
-        FightTime = WrapAdd(FightTime, 1);
-
-    switch (State) {
-    case BossEntering:
-        State = BossWaiting;
-        if (MusicObj)
-            MusicObj->Play(BossMusic);
-        break;
-    case BossWaiting:
-        body.DrawMode = Shown;
-        body.Type = 2;
-        body.Age = StartAge;
-        State = BossFighting;
-        FightTime = 0;
-        MaxHp = body.Hp;
-        break;
-    case BossFighting:
-        Fight(body);
-        break;
-    case BossBeaten:
-        DeathSequence(body);
-        break;
-    default:
-        break;
-    }
-
-    PlaceParts(body);
+void TEnemyKani::Waiting(TSpriteData& body)
+{
+    body.DrawMode = Shown;
+    body.Type = 2;
+    body.Age = StartAge;
+    StartFight(body);
 }
 
 void TEnemyKani::PlaceParts(const TSpriteData& body)

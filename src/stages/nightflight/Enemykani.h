@@ -24,7 +24,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
     bool HitTest(int32_t a, int32_t b) override;
 
     TSpriteData TplBody;
@@ -46,6 +45,11 @@ public:
     const TSpriteData* SummonTpl = nullptr;  // the stage's parfait
 
 private:
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Fight(body); }
+    void Beaten(TSpriteData& body) override { DeathSequence(body); }
+    void AfterStates(TSpriteData& body) override { PlaceParts(body); }
     void Fight(TSpriteData& body);
     void DeathSequence(TSpriteData& body);
     void ExplodePart(int32_t part, int32_t n);

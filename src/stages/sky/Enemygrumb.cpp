@@ -13,6 +13,9 @@
 
 namespace {
 
+// The second fighting state: circling the centre.
+const int32_t GrumbOrbiting = 3;
+
 const int32_t BodyGroup = 3;
 const int32_t CardGroup = 2;
 
@@ -113,54 +116,39 @@ void TEnemyGrumb::Appear(int32_t x, int32_t y)
     BodySprite = GameObj->CreateSprite(&TplBody, BodyGroup, x, y);
 }
 
-void TEnemyGrumb::Move(int32_t index)
+void TEnemyGrumb::Entering(TSpriteData& body)
 {
-    TSpriteData* self = Record(index);
-    if (!self)
-        return;
-    TSpriteData& body = *self;
-
-    if (body.Hp > 0)
-        FightTime = WrapAdd(FightTime, 1);
-
-    switch (State) {
-    case BossEntering:
-        if (body.X > TalkX) {
-            body.X -= EnterStep;
-        } else {
-            if (MusicObj)
-                MusicObj->Play(BossMusic);
-            State = BossWaiting;
-            InTalk = 1;
-        }
-        break;
-    case BossWaiting:
-        // The dialogue clears InTalk at its end.
-        if (!InTalk) {
-            State = BossFighting;
-            body.VY = BounceSpeed;
-            body.Type = 2;
-            FightTime = 0;
-            MaxHp = body.Hp;
-        }
-        break;
-    case BossFighting:
-        Bounce(body);
-        break;
-    case 3:
-        Orbit(body);
-        break;
-    case BossBeaten:
-        DefeatEffects();
-        break;
-    case BossLeaving:
-        // The closing circle of the stage-clear wipe follows the sinking boss.
-        GameObj->TransitionCenterX = FloorShift(body.X, 7);
-        GameObj->TransitionCenterY = FloorShift(body.Y, 7);
-        break;
-    default:
-        break;
+    if (body.X > TalkX) {
+        body.X -= EnterStep;
+    } else {
+        if (MusicObj)
+            MusicObj->Play(BossMusic);
+        State = BossWaiting;
+        InTalk = 1;
     }
+}
+
+void TEnemyGrumb::Waiting(TSpriteData& body)
+{
+    // The dialogue clears InTalk at its end.
+    if (!InTalk) {
+        body.VY = BounceSpeed;
+        body.Type = 2;
+        StartFight(body);
+    }
+}
+
+void TEnemyGrumb::OtherState(TSpriteData& body)
+{
+    if (State == GrumbOrbiting)
+        Orbit(body);
+}
+
+void TEnemyGrumb::Leaving(TSpriteData& body)
+{
+    // The closing circle of the stage-clear wipe follows the sinking boss.
+    GameObj->TransitionCenterX = FloorShift(body.X, 7);
+    GameObj->TransitionCenterY = FloorShift(body.Y, 7);
 }
 
 void TEnemyGrumb::Bounce(TSpriteData& body)
@@ -233,7 +221,7 @@ void TEnemyGrumb::Bounce(TSpriteData& body)
 
     // Only on the centre line: a body at an odd pixel row never gets there and keeps bouncing.
     if (body.Hp < MaxHp * OrbitHpShare && body.Y == OrbitStartY && ShotCount == 0) {
-        State = 3;
+        State = GrumbOrbiting;
         body.VY = 0;
         body.Age = 0;
     }

@@ -15,13 +15,17 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
 
     TSpriteData TplBody;
     // State 2: frames left before the orbit may start; state 3: shots since the last bursting one.
     int32_t ShotCount = 0;
 
 private:
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Bounce(body); }
+    void OtherState(TSpriteData& body) override;
+    void Leaving(TSpriteData& body) override;
     void Bounce(TSpriteData& body);
     void Orbit(TSpriteData& body);
 };

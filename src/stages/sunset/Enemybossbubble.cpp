@@ -155,56 +155,44 @@ void TEnemyBossBubble::Finish()
     CloseStage(1, -7);
 }
 
-void TEnemyBossBubble::Move(int32_t index)
+void TEnemyBossBubble::BeforeStates(TSpriteData& body)
 {
-    TSpriteData* self = Record(index);
-    if (!self)
-        return;
-    TSpriteData& body = *self;
     // Without its own bubble the boss still fights; a scratch bubble keeps the sums going.
-    TSpriteData scratch;
-    scratch.Work3 = FullScale;
+    Scratch = TSpriteData();
+    Scratch.Work3 = FullScale;
     TSpriteData* own = body.Work3 > 0 ? Record(body.Work3) : nullptr;
-    TSpriteData& bubble = own ? *own : scratch;
-
-    if (body.Hp > 0)
-        FightTime = WrapAdd(FightTime, 1);
+    Bubble = own ? own : &Scratch;
     Tick = WrapAdd(Tick, 1);
+}
 
-    switch (State) {
-    case BossEntering:
-        if (Tick > EnterFrames) {
-            body.VX = WrapAdd(body.VX, EnterBrake);
-            body.VY = WrapAdd(body.VY, EnterBrake);
-            if (body.VY > 0)
-                body.VY = 0;
-            if (body.VX >= 0) {
-                body.VX = 0;
-                body.VY = 0;
-                State = BossWaiting;
-                InTalk = 1;
-            }
+void TEnemyBossBubble::Entering(TSpriteData& body)
+{
+    if (Tick > EnterFrames) {
+        body.VX = WrapAdd(body.VX, EnterBrake);
+        body.VY = WrapAdd(body.VY, EnterBrake);
+        if (body.VY > 0)
+            body.VY = 0;
+        if (body.VX >= 0) {
+            body.VX = 0;
+            body.VY = 0;
+            State = BossWaiting;
+            InTalk = 1;
         }
-        break;
-    case BossWaiting:
-        if (InTalk == 0) {
-            State = BossFighting;
-            SetVelocity(body, 3 * Pi / 4, FightSpeed);
-            body.Type = Hittable;
-            FightTime = 0;
-            MaxHp = body.Hp;
-        }
-        break;
-    case BossFighting:
-        Fight(body, bubble);
-        break;
-    case BossBeaten:
-        DefeatEffects();
-        break;
-    default:
-        break;
     }
+}
 
+void TEnemyBossBubble::Waiting(TSpriteData& body)
+{
+    if (InTalk == 0) {
+        SetVelocity(body, 3 * Pi / 4, FightSpeed);
+        body.Type = Hittable;
+        StartFight(body);
+    }
+}
+
+void TEnemyBossBubble::AfterStates(TSpriteData& body)
+{
+    TSpriteData& bubble = *Bubble;
     IntroBubbles();
     BlowEggs(body, bubble);
 

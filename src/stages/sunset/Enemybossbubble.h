@@ -21,7 +21,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
     // A circle of the body's HitRight.
     bool HitTest(int32_t a, int32_t b) override;
 
@@ -35,4 +34,14 @@ public:
     int32_t Tick = 0;           // frames since Appear, in every state
     int32_t Intro[2] = {};      // the entry bubbles while the boss steers them
     int32_t Egg[2] = {};        // top, bottom
+
+private:
+    void BeforeStates(TSpriteData& body) override;
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Fight(body, *Bubble); }
+    void AfterStates(TSpriteData& body) override;
+
+    TSpriteData Scratch;
+    TSpriteData* Bubble = &Scratch;   // this frame's bubble: the boss's own, or the scratch one
 };

@@ -231,63 +231,48 @@ void TEnClock::Action()
         back->DrawMode = Jittered;
 }
 
-void TEnClock::Move(int32_t index)
+void TEnClock::Entering(TSpriteData& face)
 {
-    TSpriteData* face = LiveRecord(BodySprite);
-    if (!face)
-        return;
-    if (face->Hp > 0)
-        FightTime = WrapAdd(FightTime, 1);
+    if (CpuX > CarryStop) {
+        CpuX -= CarrySpeed;
+    } else {
+        State = BossWaiting;
+        InTalk = 1;
+    }
+}
 
+void TEnClock::Waiting(TSpriteData& face)
+{
     TSpriteData* back = LiveRecord(BackSprite);
-    switch (State) {
-    case BossEntering:
-        if (CpuX > CarryStop) {
-            CpuX -= CarrySpeed;
-        } else {
-            State = BossWaiting;
-            InTalk = 1;
-        }
-        break;
-    case BossWaiting:
-        if (face->DrawMode == Jittered) {
-            face->Param += FadeStep;
-            if (back)
-                back->Param = face->Param;
-            if (face->Param >= Solid) {
-                face->DrawMode = Shown;
-                if (back)
-                    back->DrawMode = Shown;
-            }
-        }
-        if (!InTalk) {
-            face->DrawMode = Shown;
-            State = BossFighting;
-            face->Type = FightType;
-            face->Age = FightAge;
+    if (face.DrawMode == Jittered) {
+        face.Param += FadeStep;
+        if (back)
+            back->Param = face.Param;
+        if (face.Param >= Solid) {
+            face.DrawMode = Shown;
             if (back)
                 back->DrawMode = Shown;
-            for (int32_t h : HandSprite)
-                if (TSpriteData* hand = LiveRecord(h))
-                    hand->DrawMode = Shown;
-            FightTime = 0;
-            MaxHp = face->Hp;
         }
-        break;
-    case BossFighting:
-        Fight();
-        break;
-    case BossBeaten:
-        DefeatEffects();
-        break;
-    default:
-        break;
     }
+    if (!InTalk) {
+        face.DrawMode = Shown;
+        face.Type = FightType;
+        face.Age = FightAge;
+        if (back)
+            back->DrawMode = Shown;
+        for (int32_t h : HandSprite)
+            if (TSpriteData* hand = LiveRecord(h))
+                hand->DrawMode = Shown;
+        StartFight(face);
+    }
+}
 
+void TEnClock::AfterStates(TSpriteData& face)
+{
     MoveHands();
-    if (back) {
-        back->X = face->X;
-        back->Y = face->Y;
+    if (TSpriteData* back = LiveRecord(BackSprite)) {
+        back->X = face.X;
+        back->Y = face.Y;
     }
 
     int32_t jx = 0, jy = 0;

@@ -25,7 +25,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
     void OnHit(int32_t e, int32_t s) override;
     bool HitTest(int32_t a, int32_t b) override;
 
@@ -69,6 +68,12 @@ public:
     int32_t DamageCarry = 0;    // damage not yet paid as score, 0..31
 
 private:
+    // The face is the body, whichever of the clock's records is moved.
+    TSpriteData* MovedBody(int32_t index) override { return LiveRecord(BodySprite); }
+    void Entering(TSpriteData& face) override;
+    void Waiting(TSpriteData& face) override;
+    void Fighting(TSpriteData& face) override { Fight(); }
+    void AfterStates(TSpriteData& face) override;
     void MoveHands();
     // The face, hand h, player i's body (P(i)) and the target; null for none.
     TSpriteData* Face() const;

@@ -124,56 +124,41 @@ void TEnemyQuembra::Finish()
     CloseStage(2, -7);
 }
 
-void TEnemyQuembra::Move(int32_t index)
+void TEnemyQuembra::Entering(TSpriteData& body)
 {
-    TSpriteData* body = BodySprite > 0 ? Record(BodySprite) : nullptr;
-    if (!body)
-        return;
-    if (body->Hp > 0)
-        FightTime++;
-
-    switch (State) {
-    case BossEntering:
-        if (CpuX > EntryStopX) {
-            CpuX -= EntryStep;
-        } else {
-            State = BossWaiting;
-            InTalk = 1;
-            MoveMode = 2;
-            MoveTime = 0;
-            FromX = CpuX;
-            FromY = CpuY;
-        }
-        break;
-    case BossWaiting:
-        if (body->DrawMode == Jittered) {
-            body->Param += 6;
-            if (body->Param >= 256)
-                body->DrawMode = Shown;
-        }
-        if (InTalk == 0) {
-            body->DrawMode = Shown;
-            body->Type = 2;
-            body->Age = 90;
-            State = BossFighting;
-            if (CpuSprite > 0)
-                GameObj->Sprites[CpuSprite].Age = 500;
-            if (CreditedDifficulty() == Expert)
-                Waypoint = 3;
-            FightTime = 0;
-            MaxHp = body->Hp;
-        }
-        break;
-    case BossFighting:
-        Fight();
-        break;
-    case BossBeaten:
-        DefeatEffects();
-        break;
-    default:
-        break;
+    if (CpuX > EntryStopX) {
+        CpuX -= EntryStep;
+    } else {
+        State = BossWaiting;
+        InTalk = 1;
+        MoveMode = 2;
+        MoveTime = 0;
+        FromX = CpuX;
+        FromY = CpuY;
     }
+}
 
+void TEnemyQuembra::Waiting(TSpriteData& body)
+{
+    if (body.DrawMode == Jittered) {
+        body.Param += 6;
+        if (body.Param >= 256)
+            body.DrawMode = Shown;
+    }
+    if (InTalk == 0) {
+        body.DrawMode = Shown;
+        body.Type = 2;
+        body.Age = 90;
+        if (CpuSprite > 0)
+            GameObj->Sprites[CpuSprite].Age = 500;
+        if (CreditedDifficulty() == Expert)
+            Waypoint = 3;
+        StartFight(body);
+    }
+}
+
+void TEnemyQuembra::AfterStates(TSpriteData& body)
+{
     // The CPU trembles in every state but the last; two draws a frame, replays depend on them.
     int32_t dx = 0, dy = 0;
     if (State != BossBeaten) {

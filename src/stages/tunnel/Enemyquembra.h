@@ -20,7 +20,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
     // The body's own box, and a second one that reaches out to the left.
     bool HitTest(int32_t a, int32_t b) override;
 
@@ -44,5 +43,11 @@ public:
     int32_t Bob = 0;
 
 private:
+    // The body drives the boss, whichever of its records is moved.
+    TSpriteData* MovedBody(int32_t index) override { return LiveRecord(BodySprite); }
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Fight(); }
+    void AfterStates(TSpriteData& body) override;
     void RunPattern(int32_t t);
 };

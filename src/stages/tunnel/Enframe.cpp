@@ -297,53 +297,38 @@ void TEnFrame::PlaceBeads()
     }
 }
 
-void TEnFrame::Move(int32_t index)
+void TEnFrame::Entering(TSpriteData& body)
 {
-    TSpriteData* body = Record(BodySprite);
-    if (!body || BodySprite == 0)
-        return;
-    if (body->Hp > 0)
-        FightTime++;
-
-    switch (State) {
-    case BossEntering:
-        if (Scale > FightScale) {
-            Scale--;
-            for (int32_t i = 0; i < FrameBeadCount; i++)
-                if (TSpriteData* bead = Bead(i))
-                    bead->Param = Scale;
-        } else {
-            State = BossWaiting;
-            BuildBeads(BossGroup);
-        }
-        break;
-    case BossWaiting:
-        if (MusicObj)
-            MusicObj->Play(FrameMusic);
-        State = BossFighting;
-        for (int32_t i = 0; i < FrameBeadCount; i++) {
-            TSpriteData* bead = Bead(i);
-            if (bead) {
-                bead->DrawMode = Shown;
-                if (Cores[i] == 0)
-                    bead->Type = Solid;
-            }
-            if (Cores[i] > 0)
-                GameObj->Sprites[Cores[i]].Type = Hittable;
-        }
-        FightTime = 0;
-        MaxHp = body->Hp;
-        break;
-    case BossFighting:
-        Fight();
-        break;
-    case BossBeaten:
-        DefeatEffects();
-        break;
-    default:
-        break;
+    if (Scale > FightScale) {
+        Scale--;
+        for (int32_t i = 0; i < FrameBeadCount; i++)
+            if (TSpriteData* bead = Bead(i))
+                bead->Param = Scale;
+    } else {
+        State = BossWaiting;
+        BuildBeads(BossGroup);
     }
+}
 
+void TEnFrame::Waiting(TSpriteData& body)
+{
+    if (MusicObj)
+        MusicObj->Play(FrameMusic);
+    for (int32_t i = 0; i < FrameBeadCount; i++) {
+        TSpriteData* bead = Bead(i);
+        if (bead) {
+            bead->DrawMode = Shown;
+            if (Cores[i] == 0)
+                bead->Type = Solid;
+        }
+        if (Cores[i] > 0)
+            GameObj->Sprites[Cores[i]].Type = Hittable;
+    }
+    StartFight(body);
+}
+
+void TEnFrame::AfterStates(TSpriteData& body)
+{
     if (State != BossBeaten)
         PlaceBeads();
 }

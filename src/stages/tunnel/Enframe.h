@@ -24,7 +24,6 @@ public:
     void LoadGraphics() override;
     void Appear(int32_t x, int32_t y) override;
     void Die(int32_t index) override;
-    void Move(int32_t index) override;
     // A shot on the body record.
     void OnHit(int32_t e, int32_t s) override;
 
@@ -55,6 +54,12 @@ public:
     TMyPoint Shapes[FrameShapeCount][FrameBeadCount] = {};  // offsets from the centre, 1/128 px
 
 private:
+    // The body drives the frame, whichever bead is moved.
+    TSpriteData* MovedBody(int32_t index) override { return LiveRecord(BodySprite); }
+    void Entering(TSpriteData& body) override;
+    void Waiting(TSpriteData& body) override;
+    void Fighting(TSpriteData& body) override { Fight(); }
+    void AfterStates(TSpriteData& body) override;
     void BuildShapes();
     void PlaceBeads();
     void UpdateInside();
