@@ -136,6 +136,22 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
         GameObj->Sprites[ConeSprite].DrawMode = PolyLineMode;
     const int32_t n = Power < 0 ? 1 : Power + 1 < BeamCount ? Power + 1 : BeamCount;
 
+    TurnCone(held);
+    TCone cone;
+    cone.Angle = AimAngle * (2 * Pi) / FullTurn;
+    cone.BodyX = body.X >> 7;
+    cone.BodyY = body.Y >> 7;
+    cone.X = cone.BodyX + ConeDX;
+    cone.Y = cone.BodyY + ConeDY;
+
+    int32_t target[BeamCount] = {};
+    FindTargets(cone, n, target);
+    DrawCone(cone, body.Age);
+    RunBeams(cone, n, target, held.Button[kbShot] && !InTalk, (body.Age & 1) != 0);
+}
+
+void TPlayerSivo::TurnCone(const TKeyBlock& held)
+{
     // The cone points away from the held direction, so the player aims behind while moving.
     const int d = TKeyInputEx::DirectionCode(held.Button[kbUp], held.Button[kbDown], held.Button[kbLeft],
                                              held.Button[kbRight]);
@@ -148,13 +164,11 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
             AimAngle %= FullTurn;
         }
     }
+}
 
-    const double f = AimAngle * (2 * Pi) / FullTurn;
-    const int32_t bodyX = body.X >> 7;
-    const int32_t bodyY = body.Y >> 7;
-    const int32_t x0 = bodyX + ConeDX;
-    const int32_t y0 = bodyY + ConeDY;
-
+void TPlayerSivo::FindTargets(const TCone& cone, int32_t n, int32_t (&target)[BeamCount]) const
+{
+    const double f = cone.Angle;
     const int64_t a1 = Trunc32(-std::sin(f - ConeHalfWidth) * 100);
     const int64_t b1 = Trunc32(std::cos(f - ConeHalfWidth) * 100);
     const int64_t a2 = Trunc32(std::sin(f + ConeHalfWidth) * 100);
@@ -167,8 +181,8 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
         const TSpriteData& e = GameObj->Sprites[j];
         if (!(e.Type & Targetable))
             continue;
-        const int64_t dx = int64_t(e.X >> 7) - x0;
-        const int64_t dy = int64_t(e.Y >> 7) - y0;
+        const int64_t dx = int64_t(e.X >> 7) - cone.X;
+        const int64_t dy = int64_t(e.Y >> 7) - cone.Y;
         if (a1 * dx + b1 * dy <= 0 || a2 * dx + b2 * dy <= 0 || GameObj->IsOffScreen(j))
             continue;
         const int64_t dist = std::llabs(dx) + std::llabs(dy);
@@ -188,23 +202,30 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
             distance[far] = dist;
         }
     }
-    int32_t target[BeamCount] = {};
     for (int32_t m = 0; m < n && k > 0; m++)
         target[m] = candidate[m % k];
+}
 
-    if (NamesRecord(ConeSprite)) {
-        const int32_t cone = GameObj->Sprites[ConeSprite].Image;
-        if (TPolyLine* line = Line(cone))
-            line->Color = uint32_t((body.Age & 7) * 32) << 8;
-        GameObj->SetPolyLinePoint(cone, 0, x0 + Trunc32(std::cos(f - ConeHalfWidth) * ConeLength),
-                                  y0 + Trunc32(std::sin(f - ConeHalfWidth) * ConeLength));
-        GameObj->SetPolyLinePoint(cone, 1, x0, y0);
-        GameObj->SetPolyLinePoint(cone, 2, x0 + Trunc32(std::cos(f + ConeHalfWidth) * ConeLength),
-                                  y0 + Trunc32(std::sin(f + ConeHalfWidth) * ConeLength));
-    }
+void TPlayerSivo::DrawCone(const TCone& cone, int32_t age)
+{
+    if (!NamesRecord(ConeSprite))
+        return;
+    const double f = cone.Angle;
+    const int32_t image = GameObj->Sprites[ConeSprite].Image;
+    if (TPolyLine* line = Line(image))
+        line->Color = uint32_t((age & 7) * 32) << 8;
+    GameObj->SetPolyLinePoint(image, 0, cone.X + Trunc32(std::cos(f - ConeHalfWidth) * ConeLength),
+                              cone.Y + Trunc32(std::sin(f - ConeHalfWidth) * ConeLength));
+    GameObj->SetPolyLinePoint(image, 1, cone.X, cone.Y);
+    GameObj->SetPolyLinePoint(image, 2, cone.X + Trunc32(std::cos(f + ConeHalfWidth) * ConeLength),
+                              cone.Y + Trunc32(std::sin(f + ConeHalfWidth) * ConeLength));
+}
 
-    const bool firing = held.Button[kbShot] && !InTalk;
-    const bool odd = (body.Age & 1) != 0;
+void TPlayerSivo::RunBeams(const TCone& cone, int32_t n, const int32_t (&target)[BeamCount], bool firing, bool odd)
+{
+    const double f = cone.Angle;
+    const int32_t x0 = cone.X;
+    const int32_t y0 = cone.Y;
     for (int32_t m = 0; m < n; m++) {
         if (!NamesRecord(BeamSprite[m]))
             continue;
@@ -229,8 +250,8 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
             const double u = (m + 1) * Pi / (n + 1) - Pi / 2;
             const int32_t a = Trunc32(std::cos(u) * HeadSpread);
             const int32_t b = Trunc32(std::sin(u) * HeadSpread);
-            head.Work3 = Trunc32(std::cos(f) * a - std::sin(f) * b - x0 + bodyX) * Px;
-            head.Work4 = Trunc32(std::sin(f) * a + std::cos(f) * b - y0 + bodyY) * Px;
+            head.Work3 = Trunc32(std::cos(f) * a - std::sin(f) * b - x0 + cone.BodyX) * Px;
+            head.Work4 = Trunc32(std::sin(f) * a + std::cos(f) * b - y0 + cone.BodyY) * Px;
 
             beam.DrawMode = PolyLineMode;
             beam.X = enemy.X;

@@ -27,4 +27,19 @@ public:
     int32_t AimAngle = 0;    // half degrees 0..719: 0 right, 180 down, 360 left, 540 up
     int32_t ConeSprite = 0;
     int32_t BeamSprite[BeamCount] = {};  // each beam's Work3 holds its head record
+
+private:
+    // The cone this frame: its angle in radians and its origin, and the body's place, in pixels.
+    struct TCone {
+        double Angle = 0;
+        int32_t X = 0;
+        int32_t Y = 0;
+        int32_t BodyX = 0;
+        int32_t BodyY = 0;
+    };
+    void TurnCone(const TKeyBlock& held);
+    // The n nearest enemies inside the cone; with fewer, the found ones again in turn.
+    void FindTargets(const TCone& cone, int32_t n, int32_t (&target)[BeamCount]) const;
+    void DrawCone(const TCone& cone, int32_t age);
+    void RunBeams(const TCone& cone, int32_t n, const int32_t (&target)[BeamCount], bool firing, bool odd);
 };

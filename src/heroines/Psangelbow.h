@@ -27,6 +27,17 @@ public:
 
     TPSShock* Shock;
     TSpriteData ShockTemplate;
+
+private:
+    // After the hit the ribbon shortens; false once the arrow is gone or halted this frame.
+    bool FadeAway(int32_t index, TSpriteData& a, int32_t mi);
+    void ShiftTrail(const TSpriteData& a);
+    void Steer(TSpriteData& a, const TSpriteData& m, const TSpriteData& target);
+    // An arrow that missed, once its target is lost and its tail off screen, is gone.
+    void ReleaseLostArrow(int32_t index, TSpriteData& a, int32_t mi);
+    void Strike(int32_t index, TSpriteData& a, const TSpriteData& m, int32_t t);
+    // A full lock's hit: shock sparks over the target and small sparks from the arrow.
+    void ShockSparks(const TSpriteData& a, const TSpriteData& target);
 };
 
 // Point i of the ribbon polyline line, read and written within the points it reserved even beyond

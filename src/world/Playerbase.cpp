@@ -41,6 +41,30 @@ const int32_t LevelTextTemplate = 18;
 
 const int32_t FairyTargetGroup = 2;
 
+// What Spawn makes of the templates. Boxes in pixels around the record's point; shot speeds in
+// 1/128 px per frame.
+struct TPixelBox {
+    int32_t Left, Top, Right, Bottom;
+};
+struct TShotSpec {
+    int32_t Speed;
+    int32_t Hp;
+    TPixelBox Box;
+};
+const int32_t BodyFinds = 0x9e;
+const TPixelBox BodyBox = {-5, -7, 4, 4};
+const TPixelBox PickupReach = {-8, -12, 7, 11};
+const TPixelBox BarrierBox = {-22, -22, 21, 21};
+const int32_t ForwardShotLevels = 3;
+const TShotSpec ForwardShots[ForwardShotLevels] = {
+    {1792, 50, {-6, -6, 5, 5}},
+    {1792, 100, {-12, -5, 6, 4}},
+    {1792, 150, {-20, -6, 6, 5}},
+};
+const TShotSpec SideShot = {0, 110, {-6, -6, 5, 5}};
+const int32_t FairyHp = 50;
+const TPixelBox FairyBox = {-16, -16, 15, 15};
+
 const int32_t EnemyBullet = 0xC;
 const int32_t QueriesNothing = 0x4000;
 const int32_t FindsPickups = 0x20;
@@ -163,6 +187,11 @@ void CopyKeepingImage(TSpriteData& target, const TSpriteData& source)
     target.Image = image;
 }
 
+void SetBox(TSpriteData& t, const TPixelBox& box)
+{
+    SetHitBox(t, box.Left, box.Top, box.Right, box.Bottom, Px);
+}
+
 void SetShot(TSpriteData& t, TSpriteBase* behavior, int32_t vx, int32_t hp)
 {
     t.Behavior = behavior;
@@ -260,57 +289,15 @@ void TPlayerBase::Spawn()
 {
     if (!GameObj)
         return;
-    const int32_t id = Id();
-    Speed = PlayerSpeed[id];
-
-    Template[EyesTemplate].DrawMode = Hidden;
-    EyesSprite = Create(Template[EyesTemplate], PlayerBodyGroup, 0, 0);
-
-    TSpriteData& body = Template[BodyTemplate];
-    body.Type = 1;
-    body.HitMask = 0x9e;
-    body.Param = 256;
-    SetHitBox(body, -5, -7, 4, 4, Px);
-    MainSprite = Create(body, PlayerBodyGroup, 0, 0);
-
-    PickupBox = Create(body, PlayerBodyGroup, 0, 0);
-    TSpriteData& pickup = At(PickupBox);
-    pickup.DrawMode = Hidden;
-    pickup.Type = 0;
-    pickup.HitMask = FindsPickups;
-    SetHitBox(pickup, -8, -12, 7, 11, Px);
-
-    BroomGlowSprite = Create(Template[GlowTemplate], PlayerGroup, 0, 0);
-    BroomSprite = Create(Template[BroomTemplate], PlayerGroup, 0, 0);
-
-    TSpriteData& barrier = Template[BarrierTemplate];
-    barrier.HitMask = EnemyBullet;
-    SetHitBox(barrier, -22, -22, 21, 21, Px);
-    TSpriteData* shots = &Template[ShotTemplate];
-    SetShot(shots[0], Shot, 1792, 50);
-    SetHitBox(shots[0], -6, -6, 5, 5, Px);
-    CopyKeepingImage(shots[1], shots[0]);
-    SetHitBox(shots[1], -12, -5, 6, 4, Px);
-    shots[1].Hp = 100;
-    CopyKeepingImage(shots[2], shots[0]);
-    SetHitBox(shots[2], -20, -6, 6, 5, Px);
-    shots[2].Hp = 150;
-    TSpriteData& side = Template[SideShotTemplate];
-    SetShot(side, Shot, 0, 110);
-    SetHitBox(side, -6, -6, 5, 5, Px);
-    TSpriteData& smoke = Template[SmokeTemplate];
-    smoke.Behavior = TplParticleS.Behavior;
-    smoke.DrawMode = ColorMasked;
-    smoke.Param = 256;
-    smoke.Work2 = 0xffff;
-    smoke.Work4 = -5;
+    Speed = PlayerSpeed[Id()];
+    SpawnBody();
+    SetShotTemplates();
 
     FairySprite = 0;
     WhiskerRSprite = 0;
     FairyEyeSprite = 0;
     BarrierSprite = 0;
     GaugeBarSprite = 0;
-
     if (!FullGraphics)
         return;
 
@@ -320,14 +307,73 @@ void TPlayerBase::Spawn()
     CopyKeepingImage(Template[SparkTemplate], TplParticle);
     CopyKeepingImage(Template[LargeSparkTemplate], TplParticleL);
     CopyKeepingImage(Template[RingTemplate], TplParticleO);
+    SpawnHud();
+    SpawnFairy();
 
+    FairyState = Follow;
+    FairyAction = NoAction;
+    FairyGauge = 0;
+    FlightFrames = 0;
+    OnSpawned();
+}
+
+void TPlayerBase::SpawnBody()
+{
+    Template[EyesTemplate].DrawMode = Hidden;
+    EyesSprite = Create(Template[EyesTemplate], PlayerBodyGroup, 0, 0);
+
+    TSpriteData& body = Template[BodyTemplate];
+    body.Type = 1;
+    body.HitMask = BodyFinds;
+    body.Param = 256;
+    SetBox(body, BodyBox);
+    MainSprite = Create(body, PlayerBodyGroup, 0, 0);
+
+    PickupBox = Create(body, PlayerBodyGroup, 0, 0);
+    TSpriteData& pickup = At(PickupBox);
+    pickup.DrawMode = Hidden;
+    pickup.Type = 0;
+    pickup.HitMask = FindsPickups;
+    SetBox(pickup, PickupReach);
+
+    BroomGlowSprite = Create(Template[GlowTemplate], PlayerGroup, 0, 0);
+    BroomSprite = Create(Template[BroomTemplate], PlayerGroup, 0, 0);
+}
+
+void TPlayerBase::SetShotTemplates()
+{
+    TSpriteData& barrier = Template[BarrierTemplate];
+    barrier.HitMask = EnemyBullet;
+    SetBox(barrier, BarrierBox);
+    // The level-2 and level-3 shots are the first with a longer box and more hit points.
+    TSpriteData* shots = &Template[ShotTemplate];
+    SetShot(shots[0], Shot, ForwardShots[0].Speed, ForwardShots[0].Hp);
+    SetBox(shots[0], ForwardShots[0].Box);
+    for (int32_t i = 1; i < ForwardShotLevels; i++) {
+        CopyKeepingImage(shots[i], shots[0]);
+        SetBox(shots[i], ForwardShots[i].Box);
+        shots[i].Hp = ForwardShots[i].Hp;
+    }
+    TSpriteData& side = Template[SideShotTemplate];
+    SetShot(side, Shot, SideShot.Speed, SideShot.Hp);
+    SetBox(side, SideShot.Box);
+    TSpriteData& smoke = Template[SmokeTemplate];
+    smoke.Behavior = TplParticleS.Behavior;
+    smoke.DrawMode = ColorMasked;
+    smoke.Param = 256;
+    smoke.Work2 = 0xffff;
+    smoke.Work4 = -5;
+}
+
+void TPlayerBase::SpawnHud()
+{
     const bool two = TwoPlayerGame();
     if (!two || CharacterId == TavineId) {
         const int32_t y = two ? (36 + 311 * PlayerNo) * Px : 46720;
         GaugeBarSprite = Create(Template[GaugeTemplate], HudGroup, 37 * Px, y);
         TSpriteData& bar = At(GaugeBarSprite);
         bar.DrawMode = BoxMode;
-        bar.Work2 = CharacterColor565[id];
+        bar.Work2 = CharacterColor565[Id()];
         bar.Param = 200;
         Create(Template[GaugeTemplate], HudGroup, 90 * Px, y);
     }
@@ -336,27 +382,24 @@ void TPlayerBase::Spawn()
     Template[LevelTextTemplate].DrawMode = Hidden;
     ScoreTextSprite = Create(Template[ScoreTextTemplate], PlayerGroup, 0, 0);
     LevelTextSprite = Create(Template[LevelTextTemplate], PlayerGroup, 0, 0);
+}
 
+void TPlayerBase::SpawnFairy()
+{
     WhiskerRSprite = Create(Template[WhiskerTemplate], PlayerBodyGroup, 0, 0);
 
     TSpriteData& fairy = Template[FairyTemplate];
     fairy.Behavior = Fairy;
     fairy.Type = FairyType;
     fairy.HitMask = FindsPickups;
-    fairy.Hp = 50;
-    SetHitBox(fairy, -16, -16, 15, 15, Px);
+    fairy.Hp = FairyHp;
+    SetBox(fairy, FairyBox);
     FairySprite = Create(fairy, PlayerBodyGroup, 0, FairyStartY);
 
     // The left whisker pictures follow the right ones.
     WhiskerLSprite = Create(Template[WhiskerTemplate], PlayerBodyGroup, 0, 0);
     if (WhiskerLSprite != 0)
         At(WhiskerLSprite).Image = WrapAdd(At(WhiskerLSprite).Image, 4);
-
-    FairyState = Follow;
-    FairyAction = NoAction;
-    FairyGauge = 0;
-    FlightFrames = 0;
-    OnSpawned();
 }
 
 void TPlayerBase::ResetForStage()
@@ -844,78 +887,90 @@ void TPlayerBase::UpdateFairy()
 
 void TPlayerBase::FollowOrFly()
 {
-    TPlayerBase* me = Current();
     TSpriteData& fairy = At(FairySprite);
-
     if (FairyState == Follow) {
-        const TSpriteData& body = At(me->MainSprite);
-        const int64_t least = FairyAction == Barrier ? FairyLeastBarrier : FairyLeast;
-        const int64_t tx = std::max<int64_t>(int64_t(body.X) - FairyBehind, least);
-        // Integer divisions truncate toward zero.
-        fairy.X = WrapAdd(fairy.X, int32_t((tx - fairy.X) / FairyEasing));
-        fairy.Y = WrapAdd(fairy.Y, int32_t((int64_t(body.Y) - fairy.Y) / FairyEasing));
-        return;
-    }
-
-    if (FairyState == Returning) {
-        TSpriteData& body = At(MainSprite);
-        const int32_t type = fairy.Type;
-        const int32_t mask = body.HitMask;
-        fairy.Type = FairyType;
-        body.HitMask = FindsFairies;
-        if (FairySprite > 0 && GameObj->FindHitInRange(FairySprite, FairySprite + 1, MainSprite) > 0) {
-            PlaySound(FairySound);
-            FairyState = Follow;
-            SetFairyFrame(0);
+        FollowBody(fairy);
+    } else if (FairyState == Returning) {
+        CatchReturning(fairy);
+    } else if (FairyState == Thrown) {
+        FlightFrames = WrapAdd(FlightFrames, 1);
+        // A disguised fairy neither hits nor collides.
+        if (FairyAction != Disguise) {
+            StrikeInFlight(fairy);
+            if (TwoPlayerGame())
+                ClashWithOtherFairy(fairy);
+            TSpriteData& trail = At(Create(Template[LargeSparkTemplate], ParticleGroup, fairy.X, fairy.Y));
+            trail.Work4 = -20 - MyMath.Random(10);
+            fairy.HitMask = Template[FairyTemplate].HitMask;
         }
-        fairy.Type = type;
-        body.HitMask = mask;
-        return;
+        StopAtEdge(fairy);
     }
+}
 
-    if (FairyState != Thrown)
-        return;
-    FlightFrames = WrapAdd(FlightFrames, 1);
+void TPlayerBase::FollowBody(TSpriteData& fairy)
+{
+    const TSpriteData& body = At(Current()->MainSprite);
+    const int64_t least = FairyAction == Barrier ? FairyLeastBarrier : FairyLeast;
+    const int64_t tx = std::max<int64_t>(int64_t(body.X) - FairyBehind, least);
+    // Integer divisions truncate toward zero.
+    fairy.X = WrapAdd(fairy.X, int32_t((tx - fairy.X) / FairyEasing));
+    fairy.Y = WrapAdd(fairy.Y, int32_t((int64_t(body.Y) - fairy.Y) / FairyEasing));
+}
 
-    // A disguised fairy neither hits nor collides.
-    if (FairyAction != Disguise) {
-        fairy.HitMask |= FindsEnemies;
-        const int32_t e = GameObj->FindHitInRange(First(FairyTargetGroup), First(PlayerGroup), FairySprite);
-        if (e > 0) {
-            if (TEnemyBase* enemy = dynamic_cast<TEnemyBase*>(GameObj->Sprites[e].Behavior))
-                enemy->OnHit(e, FairySprite);
-        }
-
-        if (TwoPlayerGame()) {
-            fairy.HitMask |= FindsFairies;
-            TPlayerBase* other = Players[0] == this ? Players[1] : Players[0];
-            const int32_t of = other->FairySprite;
-            TSpriteData& theirs = At(of);
-            if (of > 0 && GameObj->FindHitInRange(of, of + 1, FairySprite) > 0 && other->FairyAction != Disguise &&
-                other->FairyState == Thrown && (fairy.VX != theirs.VX || fairy.VY != theirs.VY)) {
-                PlaySound(CrystalSound);
-                TPlayerBase* pair[2] = {this, other};
-                for (TPlayerBase* p : pair) {
-                    TSpriteData& f = At(p->FairySprite);
-                    p->FairyState = Returning;
-                    f.VX = 0;
-                    f.VY = 0;
-                    f.HitMask = p->Template[FairyTemplate].HitMask;
-                }
-                int32_t duration = EraseShort;
-                if (FlightFrames > LongFlight)
-                    duration += EraseLonger;
-                if (other->FlightFrames > LongFlight)
-                    duration += EraseLonger;
-                EraseBullet->Start(fairy.X, fairy.Y, duration);
-            }
-        }
-
-        TSpriteData& trail = At(Create(Template[LargeSparkTemplate], ParticleGroup, fairy.X, fairy.Y));
-        trail.Work4 = -20 - MyMath.Random(10);
-        fairy.HitMask = Template[FairyTemplate].HitMask;
+void TPlayerBase::CatchReturning(TSpriteData& fairy)
+{
+    TSpriteData& body = At(MainSprite);
+    const int32_t type = fairy.Type;
+    const int32_t mask = body.HitMask;
+    fairy.Type = FairyType;
+    body.HitMask = FindsFairies;
+    if (FairySprite > 0 && GameObj->FindHitInRange(FairySprite, FairySprite + 1, MainSprite) > 0) {
+        PlaySound(FairySound);
+        FairyState = Follow;
+        SetFairyFrame(0);
     }
+    fairy.Type = type;
+    body.HitMask = mask;
+}
 
+void TPlayerBase::StrikeInFlight(TSpriteData& fairy)
+{
+    fairy.HitMask |= FindsEnemies;
+    const int32_t e = GameObj->FindHitInRange(First(FairyTargetGroup), First(PlayerGroup), FairySprite);
+    if (e > 0) {
+        if (TEnemyBase* enemy = dynamic_cast<TEnemyBase*>(GameObj->Sprites[e].Behavior))
+            enemy->OnHit(e, FairySprite);
+    }
+}
+
+void TPlayerBase::ClashWithOtherFairy(TSpriteData& fairy)
+{
+    fairy.HitMask |= FindsFairies;
+    TPlayerBase* other = Players[0] == this ? Players[1] : Players[0];
+    const int32_t of = other->FairySprite;
+    TSpriteData& theirs = At(of);
+    if (of > 0 && GameObj->FindHitInRange(of, of + 1, FairySprite) > 0 && other->FairyAction != Disguise &&
+        other->FairyState == Thrown && (fairy.VX != theirs.VX || fairy.VY != theirs.VY)) {
+        PlaySound(CrystalSound);
+        TPlayerBase* pair[2] = {this, other};
+        for (TPlayerBase* p : pair) {
+            TSpriteData& f = At(p->FairySprite);
+            p->FairyState = Returning;
+            f.VX = 0;
+            f.VY = 0;
+            f.HitMask = p->Template[FairyTemplate].HitMask;
+        }
+        int32_t duration = EraseShort;
+        if (FlightFrames > LongFlight)
+            duration += EraseLonger;
+        if (other->FlightFrames > LongFlight)
+            duration += EraseLonger;
+        EraseBullet->Start(fairy.X, fairy.Y, duration);
+    }
+}
+
+void TPlayerBase::StopAtEdge(TSpriteData& fairy)
+{
     // A thrown fairy stops at the edge of the frame and waits to be called back.
     const int64_t nx = int64_t(fairy.X) + fairy.VX;
     const int64_t ny = int64_t(fairy.Y) + fairy.VY;

@@ -163,11 +163,23 @@ protected:
     TPlayerBase* Current();
 
 private:
+    // The steps of Spawn.
+    void SpawnBody();
+    void SetShotTemplates();
+    void SpawnHud();
+    void SpawnFairy();
     void ThrowOrRecall(int32_t direction, const TKeyBlock& held, const TKeyBlock& pressed);
     void RingBurst();
     void StartBarrier();
     void StartDisguise();
+    // The fairy's frame by its state: following, coming back, or thrown.
     void FollowOrFly();
+    void FollowBody(TSpriteData& fairy);
+    void CatchReturning(TSpriteData& fairy);
+    void StrikeInFlight(TSpriteData& fairy);
+    // Two thrown fairies meeting both come back and wipe the bullets around them.
+    void ClashWithOtherFairy(TSpriteData& fairy);
+    void StopAtEdge(TSpriteData& fairy);
     void RunGauge();
     void RunBarrier();
 };

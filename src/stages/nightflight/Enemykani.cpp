@@ -235,6 +235,22 @@ void TEnemyKani::Fight(TSpriteData& body)
     if (StrideTime == 0 && FightTime > FastWalkEnd)
         StrideDur = difficulty == Expert ? ExpertStride : SlowStride;
 
+    TurnAtEdge(body);
+    Walk(body);
+    NextPhase();
+
+    if ((Phase == 0 || Phase == 1) && PhaseTime == 0) {
+        if (double(body.Hp) < MaxHp * LongShotHp && difficulty != Easy)
+            FireLongShots(bx, by);
+    } else if (Phase == SummonPhase) {
+        Summon();
+    } else if (Phase == TurnPhase && PhaseTime == FanTime) {
+        FireFan(bx, by, difficulty);
+    }
+}
+
+void TEnemyKani::TurnAtEdge(const TSpriteData& body)
+{
     // It turns only at the end of a stride, with its limbs planted.
     if (body.X > RightTurnX && Facing == 0 && StrideTime == 0 && StepState == 1) {
         Facing = 1;
@@ -248,6 +264,10 @@ void TEnemyKani::Fight(TSpriteData& body)
         PhaseTime = 0;
         StepState = 0;
     }
+}
+
+void TEnemyKani::Walk(TSpriteData& body)
+{
     const int32_t dir = Facing == 0 ? 1 : -1;
 
     if (Phase != TurnPhase && StepState == 0) {
@@ -298,7 +318,10 @@ void TEnemyKani::Fight(TSpriteData& body)
     } else {
         body.X = BaseX;
     }
+}
 
+void TEnemyKani::NextPhase()
+{
     const int32_t length = Phase >= 0 && Phase < PhaseCount ? PhaseLength[Phase] : 1;
     if (PhaseTime >= length) {
         PhaseTime = 0;
@@ -306,68 +329,75 @@ void TEnemyKani::Fight(TSpriteData& body)
     }
     if (StrideDur == FastStride)
         Phase = WaitPhase;
+}
 
-    if ((Phase == 0 || Phase == 1) && PhaseTime == 0) {
-        if (double(body.Hp) < MaxHp * LongShotHp && difficulty != Easy) {
-            PlaySound(LaserSound);
-            const TSpriteData* target = Record(TPlayerBase::TargetSprite());
-            const int32_t side = target && target->X < bx ? 1 : 0;
-            // Two from each side of the body, 20 and 40 px above and below a line under its centre.
-            for (int32_t j = 0; j < 2; j++) {
-                for (int32_t k = 0; k < 2; k++) {
-                    const double c = std::cos(k * Pi);
-                    const int32_t x = WrapAdd(bx, (24 - 48 * j) * Px);
-                    const int32_t y = WrapAdd(WrapAdd(by, 10 * Px), Trunc32(c * (20 + 20 * (side ^ j)) * Px));
-                    if (TSpriteData* shot = CreateRecord(TplShotL, BulletGroup, x, y))
-                        shot->VX = Trunc32((LongShotSpeed - 2 * LongShotSpeed * side) * Px);
-                }
-            }
+void TEnemyKani::FireLongShots(int32_t bx, int32_t by)
+{
+    PlaySound(LaserSound);
+    const TSpriteData* target = Record(TPlayerBase::TargetSprite());
+    const int32_t side = target && target->X < bx ? 1 : 0;
+    // Two from each side of the body, 20 and 40 px above and below a line under its centre.
+    for (int32_t j = 0; j < 2; j++) {
+        for (int32_t k = 0; k < 2; k++) {
+            const double c = std::cos(k * Pi);
+            const int32_t x = WrapAdd(bx, (24 - 48 * j) * Px);
+            const int32_t y = WrapAdd(WrapAdd(by, 10 * Px), Trunc32(c * (20 + 20 * (side ^ j)) * Px));
+            if (TSpriteData* shot = CreateRecord(TplShotL, BulletGroup, x, y))
+                shot->VX = Trunc32((LongShotSpeed - 2 * LongShotSpeed * side) * Px);
         }
-    } else if (Phase == SummonPhase) {
-        if (FightTime > SummonEnd) {
-            PhaseTime = SummonCut;
-        } else if (PhaseTime == 0 && SummonTpl) {
-            // From the edge away from the player, one on the ceiling and one on the floor.
-            const TSpriteData* target = Record(TPlayerBase::TargetSprite());
-            const int32_t x = target && target->X < MiddleX ? SummonRightX : SummonLeftX;
-            const int32_t ys[2] = {SummonTop, SummonBottom};
-            for (int32_t k = 0; k < 2; k++) {
-                TSpriteData* parfait = CreateRecord(*SummonTpl, SummonGroup, x, ys[k]);
-                if (!parfait)
-                    continue;
-                parfait->Work1 = 1;
-                if (x > MiddleX)
-                    parfait->VX = WrapSub(0, parfait->VX);
-                if (k == 0)
-                    parfait->Frame = 2;
-            }
+    }
+}
+
+void TEnemyKani::Summon()
+{
+    if (FightTime > SummonEnd) {
+        PhaseTime = SummonCut;
+        return;
+    }
+    if (PhaseTime != 0 || !SummonTpl)
+        return;
+    // From the edge away from the player, one on the ceiling and one on the floor.
+    const TSpriteData* target = Record(TPlayerBase::TargetSprite());
+    const int32_t x = target && target->X < MiddleX ? SummonRightX : SummonLeftX;
+    const int32_t ys[2] = {SummonTop, SummonBottom};
+    for (int32_t k = 0; k < 2; k++) {
+        TSpriteData* parfait = CreateRecord(*SummonTpl, SummonGroup, x, ys[k]);
+        if (!parfait)
+            continue;
+        parfait->Work1 = 1;
+        if (x > MiddleX)
+            parfait->VX = WrapSub(0, parfait->VX);
+        if (k == 0)
+            parfait->Frame = 2;
+    }
+}
+
+void TEnemyKani::FireFan(int32_t bx, int32_t by, int32_t difficulty)
+{
+    PlaySound(ShotSound);
+    const TSpriteData* target = Record(TPlayerBase::TargetSprite());
+    const int32_t tx = target ? target->X : bx;
+    const int32_t ty = target ? target->Y : by;
+    double angle;
+    double step;
+    if (difficulty == Expert) {
+        step = Pi / 12;
+        angle = Atan2(double(ty) - by, double(tx) - bx) - Pi / 12;
+    } else {
+        // Single precision, as replays were recorded with it.
+        const float w = float(std::llabs(int64_t(by) - ty)) / FanLevel;
+        const float a = (1 - w) * PiDiv8 + w * (PiDiv8 * 2);
+        step = a;
+        angle = -double(a);
+        if (bx > FanRightX)
+            angle += Pi;
+    }
+    for (int32_t k = 0; k < 3; k++) {
+        if (TSpriteData* shot = CreateRecord(TplShotO, FanGroup, bx, by)) {
+            shot->VX = Trunc32(std::cos(angle) * FanSpeed * Px);
+            shot->VY = Trunc32(std::sin(angle) * FanSpeed * Px);
         }
-    } else if (Phase == TurnPhase && PhaseTime == FanTime) {
-        PlaySound(ShotSound);
-        const TSpriteData* target = Record(TPlayerBase::TargetSprite());
-        const int32_t tx = target ? target->X : bx;
-        const int32_t ty = target ? target->Y : by;
-        double angle;
-        double step;
-        if (difficulty == Expert) {
-            step = Pi / 12;
-            angle = Atan2(double(ty) - by, double(tx) - bx) - Pi / 12;
-        } else {
-            // Single precision, as replays were recorded with it.
-            const float w = float(std::llabs(int64_t(by) - ty)) / FanLevel;
-            const float a = (1 - w) * PiDiv8 + w * (PiDiv8 * 2);
-            step = a;
-            angle = -double(a);
-            if (bx > FanRightX)
-                angle += Pi;
-        }
-        for (int32_t k = 0; k < 3; k++) {
-            if (TSpriteData* shot = CreateRecord(TplShotO, FanGroup, bx, by)) {
-                shot->VX = Trunc32(std::cos(angle) * FanSpeed * Px);
-                shot->VY = Trunc32(std::sin(angle) * FanSpeed * Px);
-            }
-            angle += step;
-        }
+        angle += step;
     }
 }
 

@@ -50,7 +50,14 @@ private:
     void Fighting(TSpriteData& body) override { Fight(body); }
     void Beaten(TSpriteData& body) override { DeathSequence(body); }
     void AfterStates(TSpriteData& body) override { PlaceParts(body); }
+    // The fight's frame: the turn at an edge, the walk, the phase clock, then the phase's attack.
     void Fight(TSpriteData& body);
+    void TurnAtEdge(const TSpriteData& body);
+    void Walk(TSpriteData& body);
+    void NextPhase();
+    void FireLongShots(int32_t bx, int32_t by);
+    void Summon();
+    void FireFan(int32_t bx, int32_t by, int32_t difficulty);
     void DeathSequence(TSpriteData& body);
     void ExplodePart(int32_t part, int32_t n);
     void PlaceParts(const TSpriteData& body);

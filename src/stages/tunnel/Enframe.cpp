@@ -367,105 +367,124 @@ void TEnFrame::Fight()
     PhaseTime++;
     UpdateInside();
 
-    // The spin turns around every 1024 frames of the fight; the final form turns half as fast.
-    if (Shape != 0 || TargetShape != 0) {
-        const int32_t limit = Trunc32(2 * (Shape == 2 ? 0.5 : 1.0) * 128);
-        if ((FightTime & SpinTurnBit) == 0) {
-            if (Spin < limit)
-                Spin++;
-        } else if (Spin > -limit) {
-            Spin--;
-        }
-        Angle = WrapAdd(Angle, Spin);
-    }
-
-    if (TargetShape != 0) {
-        const float s = float(Morph * (1.0 / 255));
-        for (int32_t i = 0; i < FrameBeadCount; i++) {
-            TSpriteData* bead = Bead(i);
-            if (!bead)
-                continue;
-            const TMyPoint from = Shapes[Shape][i];
-            const TMyPoint to = Shapes[TargetShape][i];
-            bead->Work1 = Trunc32(from.x + (double(to.x) - from.x) * s);
-            bead->Work2 = Trunc32(from.y + (double(to.y) - from.y) * s);
-        }
-        Morph += TargetShape == 2 ? 2 : 1;
-        if (Morph >= 256) {
-            Shape = TargetShape;
-            TargetShape = 0;
-        }
-    }
-
+    TurnSpin();
+    MorphBeads();
     if (FightTime > OutlineMorphAt && Shape == 0 && TargetShape == 0) {
         TargetShape = Inside == 1 ? 1 : 3;
         Morph = 0;
     }
-
-    const TSpriteData* credited = CurrentPlayer ? Record(CurrentPlayer->MainSprite) : nullptr;
-    auto aimAtCredited = [&]() {
-        if (!credited)
-            return Pick;
-        const float a = float(Atan2(double(credited->Y) - body->Y, double(credited->X) - body->X) + Pi / 2);
-        return Trunc32(a / (TwoPi * (1.0 / 900)));
-    };
-
-    const int32_t phase = Phase >= 0 && Phase < 8 ? Phase : 0;
-    if (PhaseTime >= Duration[phase]) {
-        PhaseTime = 0;
-        if (Shape == 2 || TargetShape == 2) {
-            Phase = 7;
-        } else {
-            Phase = (phase + 1) % 6 + 1;
-            if (Phase == 2) {
-                Pick = GameRandom() % 4;
-                if (level == Easy)
-                    Pick = 0;
-            }
-        }
-        if (Shape != 2 && TargetShape == 0 && (body->Hp < MaxHp / 2 || FightTime > FinalFormAt)) {
-            TargetShape = 2;
-            Morph = 1;
-            Pick = aimAtCredited();
-        }
-    }
-
-    if (Shape == 2 || TargetShape == 2) {
-        if (body->Hp >= MaxHp / 2 && level != Expert)
-            Pick = aimAtCredited();
-        if (FightTime % 5 == 0 && FightTime % 65 > 20 && level != Easy && (body->Hp < MaxHp / 2 || level == Expert)) {
-            PlaySound(ShotSound);
-            float b = float(-TwoPi * (1.0 / 900) * Pick);
-            for (int32_t k = 0; k < 2; k++) {
-                b = float(b + Pi);
-                TSpriteData* shot = FireBullet(TplShotB, body->X, body->Y, b, 3);
-                if (shot)
-                    shot->Frame = DirectionFrame(TwoPi / 64 + double(b));
-            }
-        }
-        Pick = WrapAdd(Pick, 1);
-    }
-
-    if (level == Expert && (Shape != 0 || TargetShape != 0) && FightTime % 70 == 0) {
-        for (int32_t i = Stars; i < FrameBeadCount; i++) {
-            const TSpriteData* star = Bead(i);
-            if (!star || star->X <= 32768)
-                continue;
-            const TSpriteData* target = Record(TPlayerBase::TargetSprite());
-            if (!target)
-                continue;
-            const float a = Aim(star->X, star->Y, target->X, target->Y);
-            TSpriteData* shot = FireBullet(TplShotB, star->X, star->Y, a, 2.8);
-            if (shot)
-                shot->Frame = DirectionFrame(TwoPi / 64 + double(a));
-        }
-    }
+    NextPhase(*body, level);
+    if (Shape == 2 || TargetShape == 2)
+        FireFinalStreams(*body, level);
+    if (level == Expert && (Shape != 0 || TargetShape != 0) && FightTime % 70 == 0)
+        FireFromStars();
 
     if (TargetShape == 2) {
         PhaseTime = NoPattern;
         return;
     }
     RunPattern(PhaseTime);
+}
+
+void TEnFrame::TurnSpin()
+{
+    // The spin turns around every 1024 frames of the fight; the final form turns half as fast.
+    if (Shape == 0 && TargetShape == 0)
+        return;
+    const int32_t limit = Trunc32(2 * (Shape == 2 ? 0.5 : 1.0) * 128);
+    if ((FightTime & SpinTurnBit) == 0) {
+        if (Spin < limit)
+            Spin++;
+    } else if (Spin > -limit) {
+        Spin--;
+    }
+    Angle = WrapAdd(Angle, Spin);
+}
+
+void TEnFrame::MorphBeads()
+{
+    if (TargetShape == 0)
+        return;
+    const float s = float(Morph * (1.0 / 255));
+    for (int32_t i = 0; i < FrameBeadCount; i++) {
+        TSpriteData* bead = Bead(i);
+        if (!bead)
+            continue;
+        const TMyPoint from = Shapes[Shape][i];
+        const TMyPoint to = Shapes[TargetShape][i];
+        bead->Work1 = Trunc32(from.x + (double(to.x) - from.x) * s);
+        bead->Work2 = Trunc32(from.y + (double(to.y) - from.y) * s);
+    }
+    Morph += TargetShape == 2 ? 2 : 1;
+    if (Morph >= 256) {
+        Shape = TargetShape;
+        TargetShape = 0;
+    }
+}
+
+int32_t TEnFrame::AimAtCredited(const TSpriteData& body) const
+{
+    const TSpriteData* credited = CurrentPlayer ? Record(CurrentPlayer->MainSprite) : nullptr;
+    if (!credited)
+        return Pick;
+    const float a = float(Atan2(double(credited->Y) - body.Y, double(credited->X) - body.X) + Pi / 2);
+    return Trunc32(a / (TwoPi * (1.0 / 900)));
+}
+
+void TEnFrame::NextPhase(const TSpriteData& body, int32_t level)
+{
+    const int32_t phase = Phase >= 0 && Phase < 8 ? Phase : 0;
+    if (PhaseTime < Duration[phase])
+        return;
+    PhaseTime = 0;
+    if (Shape == 2 || TargetShape == 2) {
+        Phase = 7;
+    } else {
+        Phase = (phase + 1) % 6 + 1;
+        if (Phase == 2) {
+            Pick = GameRandom() % 4;
+            if (level == Easy)
+                Pick = 0;
+        }
+    }
+    if (Shape != 2 && TargetShape == 0 && (body.Hp < MaxHp / 2 || FightTime > FinalFormAt)) {
+        TargetShape = 2;
+        Morph = 1;
+        Pick = AimAtCredited(body);
+    }
+}
+
+void TEnFrame::FireFinalStreams(const TSpriteData& body, int32_t level)
+{
+    if (body.Hp >= MaxHp / 2 && level != Expert)
+        Pick = AimAtCredited(body);
+    if (FightTime % 5 == 0 && FightTime % 65 > 20 && level != Easy && (body.Hp < MaxHp / 2 || level == Expert)) {
+        PlaySound(ShotSound);
+        float b = float(-TwoPi * (1.0 / 900) * Pick);
+        for (int32_t k = 0; k < 2; k++) {
+            b = float(b + Pi);
+            TSpriteData* shot = FireBullet(TplShotB, body.X, body.Y, b, 3);
+            if (shot)
+                shot->Frame = DirectionFrame(TwoPi / 64 + double(b));
+        }
+    }
+    Pick = WrapAdd(Pick, 1);
+}
+
+void TEnFrame::FireFromStars()
+{
+    for (int32_t i = Stars; i < FrameBeadCount; i++) {
+        const TSpriteData* star = Bead(i);
+        if (!star || star->X <= 32768)
+            continue;
+        const TSpriteData* target = Record(TPlayerBase::TargetSprite());
+        if (!target)
+            continue;
+        const float a = Aim(star->X, star->Y, target->X, target->Y);
+        TSpriteData* shot = FireBullet(TplShotB, star->X, star->Y, a, 2.8);
+        if (shot)
+            shot->Frame = DirectionFrame(TwoPi / 64 + double(a));
+    }
 }
 
 void TEnFrame::RunPattern(int32_t t)

@@ -60,6 +60,14 @@ private:
     void Waiting(TSpriteData& body) override;
     void Fighting(TSpriteData& body) override { Fight(); }
     void AfterStates(TSpriteData& body) override;
+    // The steps of the fight's frame, in the order Fight takes them.
+    void TurnSpin();
+    void MorphBeads();
+    void NextPhase(const TSpriteData& body, int32_t level);
+    void FireFinalStreams(const TSpriteData& body, int32_t level);
+    void FireFromStars();
+    // Pick's value that points the final form's streams at the credited player; Pick without one.
+    int32_t AimAtCredited(const TSpriteData& body) const;
     void BuildShapes();
     void PlaceBeads();
     void UpdateInside();
