@@ -104,7 +104,7 @@ const int32_t ModeTable[4][3] = {{512, 384, 8}, {512, 384, 16}, {640, 480, 8}, {
 const uint32_t ModeChangePauseMs = 750;
 
 
-// The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
+// Departs: The lock-step period is 1000 / FrameResolution ms: at most 1000 keeps it from reaching 0.
 const int32_t MinFrameResolution = 20;
 const int32_t MaxFrameResolution = 1000;
 
@@ -259,6 +259,8 @@ void TForm1::ReadConfig()
 
 void TForm1::WriteConfig()
 {
+    // Departs: a close before the settings were read writes nothing, or defaults would go over
+    // the player's file.
     if (!ConfigRead || !GameObj)
         return;
     TIniFile ini(ConfigFileName());
@@ -514,7 +516,7 @@ void TForm1::StateStep()
     switch (State) {
     case ssBoot: BootStep(); break;
     case ssCreateDisplay:
-        // An F1 during start-up may have made the display already; a second would leak the first.
+        // Departs: An F1 during start-up may have made the display already; a second would leak the first.
         if (DDraw || CreateDisplay())
             ReturnToTitle();
         break;

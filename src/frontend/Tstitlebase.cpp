@@ -85,7 +85,7 @@ void TSTitleBase::DrawWallpaper()
     const uint32_t f = uint32_t(FrameCount);
     const int32_t off = int32_t(f & 63);
     const int32_t phase = int32_t((f >> 6) & 1);
-    // One brick more at the left than the rows' first: a shifted row would leave the frame's
+    // Departs: One brick more at the left than the rows' first: a shifted row would leave the frame's
     // left edge open to the clear colour, which shows through an opaque wallpaper.
     for (int32_t r = 0; r < TileRows; r++)
         for (int32_t c = -BrickStep; c <= TileColumnsEnd; c += BrickStep)

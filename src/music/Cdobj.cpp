@@ -102,7 +102,7 @@ bool TCDObj::LoadTrackTable(const std::string& folder)
         int32_t toMinute = ini.ReadInteger(section, "ToMin", 0);
         int32_t toSecond = ini.ReadInteger(section, "ToSec", 0);
         int32_t toFrame = ini.ReadInteger(section, "ToFrame", 0);
-        // A value that does not fit its byte would play somewhere else: no music instead.
+        // Departs: A value that does not fit its byte would play somewhere else: no music instead.
         if (!FitsTmsf(track, minute, second, frame) || !FitsTmsf(track, toMinute, toSecond, toFrame))
             continue;
         bool wholeTrack = toMinute == 0 && toSecond == 0 && toFrame == 0;

@@ -108,7 +108,7 @@ void TDPlayObj::Send(const uint8_t* bytes, int32_t length)
 {
     if (!Active || !Play || !bytes || length <= 0)
         return;
-    // A lost set-up message is never sent again and would leave both machines waiting for it; the
+    // Departs: A lost set-up message is never sent again and would leave both machines waiting for it; the
     // lock-step's records and resend requests are asked for again when lost.
     uint32_t id = length >= 4 ? ReadU32(bytes) : 0;
     bool guaranteed = (id & SetUpBit) != 0 && id != NetMsgResend;

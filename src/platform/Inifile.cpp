@@ -27,7 +27,7 @@ std::string Trim(const char* text)
     return s.substr(b, e - b + 1);
 }
 
-// As the system's own reader has it: one pair of matching quotes around a value is not part of
+// Departs: As the system's own reader has it: one pair of matching quotes around a value is not part of
 // it, so that a path with spaces can be written in quotes.
 bool Quoted(const std::string& text)
 {
@@ -133,7 +133,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    // The reader drops one pair of quotes: a value that has its own pair gets one more, or a
+    // Departs: The reader drops one pair of quotes: a value that has its own pair gets one more, or a
     // name like '' would lose a pair at every load and save.
     const std::string trimmed = Trim(value.c_str());
     const std::string stored = Quoted(trimmed) ? trimmed.front() + value + trimmed.front() : value;

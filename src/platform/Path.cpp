@@ -218,7 +218,7 @@ bool ForceDirectories(const std::string& folder)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    // Named after the process: two games sharing one user folder must not write into each
+    // Departs: Named after the process: two games sharing one user folder must not write into each
     // other's half-written file.
     std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");

@@ -342,7 +342,7 @@ TSurface::TSurface(int32_t width, int32_t height, const TPixelFormat& format, in
 {
     const int64_t rowBytes = int64_t(SurfaceWidth) * BytesPerPixel();
     const int64_t rounded = DefaultPitch(SurfaceWidth, format);
-    // A pitch too short for the row would let rows overlap: take the default instead.
+    // Departs: A pitch too short for the row would let rows overlap: take the default instead.
     int64_t chosen = pitch > 0 && pitch >= rowBytes ? pitch : rounded;
     if (chosen * SurfaceHeight > MaxSurfaceBytes || chosen > INT32_MAX) {
         SurfaceWidth = 0;

@@ -35,7 +35,7 @@ const int32_t WideFrameTop = 48;
 // The picture the font falls back to when its file cannot be read.
 const int32_t FallbackFontWidth = 192;
 const int32_t FallbackFontHeight = 128;
-// The side of the picture a bitmap gets when no slot is left, that of a picture that failed to load.
+// Departs: The side of the picture a bitmap gets when no slot is left, that of a picture that failed to load.
 const int32_t NoSlotSide = 8;
 
 const uint32_t GreenMask555 = 0x3E0;

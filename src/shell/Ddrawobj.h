@@ -49,7 +49,7 @@ struct TLineSegment {
 };
 
 constexpr int32_t SlotCapacity = 260;
-// What a bitmap gets once every slot is taken: an 8 x 8 white picture, as a picture that failed to
+// Departs: What a bitmap gets once every slot is taken: an 8 x 8 white picture, as a picture that failed to
 // load, kept after the slots. Handing out slot 0 instead would draw another picture in its place.
 constexpr int32_t NoSlotPicture = SlotCapacity;
 // Surface ids besides the slots.
@@ -91,7 +91,7 @@ public:
     void DrawScaled(int32_t slot, int32_t x, int32_t y, int32_t horizontalScale, int32_t verticalScale);
     // Each row shaken sideways by up to 256 - steadiness pixels.
     void DrawJitter(int32_t slot, int32_t x, int32_t y, int32_t steadiness);
-    // What DrawJitter takes of the effects' random numbers, on a frame whose drawing is skipped:
+    // Departs: What DrawJitter takes of the effects' random numbers, on a frame whose drawing is skipped:
     // the sequence must not depend on which frames were drawn.
     void SkipJitter(int32_t slot);
     // Black copied too, at 15 and 16 bits per pixel.

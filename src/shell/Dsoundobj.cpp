@@ -158,7 +158,7 @@ bool TDSoundObj::Throttled()
     if (Disabled || Mute)
         return false;
     uint32_t now = PlatformTicks();
-    // By unsigned difference, so that the check holds across the wrap of the tick count; a
+    // Departs: By unsigned difference, so that the check holds across the wrap of the tick count; a
     // plain comparison would stay true for 49 days after a stamp taken just before it.
     uint32_t ahead = ThrottleTime - now;
     if (ahead != 0 && ahead <= ThrottleMs)

@@ -57,7 +57,7 @@ uint32_t CheckOf(uint32_t bits)
 // The settings keep the difficulty in range; anything else uses the settings' default.
 int32_t ValidDifficulty(int32_t difficulty) { return difficulty >= 0 && difficulty <= 2 ? difficulty : 1; }
 
-// Values that index the character tables, or are drawn in a column of fixed width, fall back to
+// Departs: Values that index the character tables, or are drawn in a column of fixed width, fall back to
 // their default: a score of more digits than its column would be drawn over the next one.
 int32_t InRangeOr(int32_t value, int32_t low, int32_t high, int32_t def)
 {

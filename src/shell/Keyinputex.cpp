@@ -265,7 +265,7 @@ void TKeyInputEx::LoadConfig(const TIniFile& ini)
             continue;
         }
         int32_t key = ini.ReadInteger(keyBoard, BoundKeyNames[i], DefaultKeys[i]);
-        // Key codes index the key tables of the configuration screens: one that is no key is
+        // Departs: Key codes index the key tables of the configuration screens: one that is no key is
         // replaced rather than carried there.
         config[index] = key >= 0 && key <= MaxKeyCode ? key : DefaultKeys[i];
     }

@@ -63,7 +63,7 @@ inline int32_t FloorShift(int64_t v, int32_t n)
     return int32_t(uint32_t(uint64_t(q)));
 }
 
-// Toward zero; a value beyond int32 is held at its end instead of being undefined, NaN gives 0.
+// Departs: Toward zero; a value beyond int32 is held at its end instead of being undefined, NaN gives 0.
 inline int32_t Trunc32(double v)
 {
     if (!(v == v))
@@ -75,7 +75,7 @@ inline int32_t Trunc32(double v)
     return static_cast<int32_t>(v);
 }
 
-// The original runtime turned atan2(0, 0) into 0.0 whatever the signs of the zeros.
+// Departs: The original runtime turned atan2(0, 0) into 0.0 whatever the signs of the zeros.
 double Atan2(double y, double x);
 
 constexpr float TwoPi = 6.2831855f;

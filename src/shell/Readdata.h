@@ -32,4 +32,6 @@ public:
 // A number as the data files write it: optional sign, digits with an optional decimal point,
 // optional exponent, blanks around it allowed; always a '.' whatever the locale. False (and 0)
 // for anything else, including an empty text, "inf", "nan", hexadecimal and values beyond a double.
+// Departs: the locale's own conversion would take "inf", "nan" and hexadecimal, and read "3.5"
+// as 3 under a comma locale.
 bool TextToNumber(const std::string& text, double& value);

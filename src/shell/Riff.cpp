@@ -36,7 +36,7 @@ bool ReadWaveImage(const uint8_t* image, size_t size, TWaveImage& wave)
         const uint8_t* chunk = image + at;
         uint32_t length = ReadU32(chunk + 4);
         uint64_t body = at + ChunkHeaderBytes;
-        // A chunk that claims more than the file holds would copy from past its end.
+        // Departs: A chunk that claims more than the file holds would copy from past its end.
         uint64_t left = fileEnd - body;
         uint64_t present = length < left ? length : left;
 

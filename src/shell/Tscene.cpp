@@ -19,11 +19,11 @@ const int32_t MaxFramesAhead = 120;
 // The last resort when the line has gone quiet; a gap in the peer's records is asked for long
 // before.
 const uint32_t ResendSilenceMs = 2000;
-// A missing record is asked for again after one and a half round trips and a period, never sooner
+// Departs: A missing record is asked for again after one and a half round trips and a period, never sooner
 // than two periods; until an answer has been timed the round trip is taken to be this.
 const uint32_t FirstRoundTripMs = 250;
 const uint32_t MinRetryPeriods = 2;
-// The input rate as it enters the sampling period: a rate of 0 would divide by zero, one above
+// Departs: The input rate as it enters the sampling period: a rate of 0 would divide by zero, one above
 // 1000 would give a period of 0.
 const int32_t MinResolution = 20;
 const int32_t MaxResolution = 1000;
@@ -31,7 +31,7 @@ const int32_t MaxFrameSkip = 6;
 const float CatchUpBias = 1.6f;
 const uint8_t InputBitsMask = uint8_t(~NetSameAsPrevious);
 
-// The millisecond clock wraps every 49 days: a plain comparison would stall the game there.
+// Departs: The millisecond clock wraps every 49 days: a plain comparison would stall the game there.
 bool After(uint32_t now, uint32_t time) { return int32_t(now - time) > 0; }
 
 int32_t UsedEntries(const TNetInput (&list)[NetPendingSize])
@@ -187,7 +187,7 @@ void TScene::TakeMessage(uint32_t now, uint32_t period, TNetInput& substitute)
         if (FrameCount > 0 && next >= 0 && (RemotePending[next].Remote[1] & NetSameAsPrevious)) {
             substitute.FrameNo = FrameCount;
             substitute.Remote[0] = RemotePending[next].Remote[0];
-            // Bit 0 belongs to the next record; this frame's own is what the peer compared it
+            // Departs: Bit 0 belongs to the next record; this frame's own is what the peer compared it
             // with, the record released before, so that both machines hold the same bytes.
             uint8_t same = 0;
             const TNetInput& before = History[(FrameCount - 1) & (NetHistorySize - 1)];
@@ -214,7 +214,7 @@ void TScene::TakeMessage(uint32_t now, uint32_t period, TNetInput& substitute)
         return;
     }
 
-    // Only a message of exactly the key message's layout and of this screen's phase (which also
+    // Departs: Only a message of exactly the key message's layout and of this screen's phase (which also
     // keeps out the set-up messages with their bit 30) holds peer records.
     TNetKeyMessage message;
     if (!ReadNetKeyMessage(buffer, size, message) || (message.Word & ~NetFrameMask) != PhaseTag)
@@ -325,7 +325,7 @@ void TScene::AnswerResend(int32_t frameNo)
 
 void TScene::SendRecords(int32_t first, const TNetInput& newest)
 {
-    // Frame numbers have 24 bits on the wire; more would spill into the tag.
+    // Departs: Frame numbers have 24 bits on the wire; more would spill into the tag.
     TNetKeyMessage message = TNetKeyMessage();
     message.Word = (uint32_t(newest.FrameNo) & NetFrameMask) | PhaseTag;
     message.Input[0] = newest.Local[0];

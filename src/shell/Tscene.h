@@ -28,7 +28,7 @@ uint32_t StagePhaseTag(int32_t stageNo);
 // bytes equal those of the frame before (bit 0 aside). Then the count of earlier records that
 // follow (0..3) and their bytes, the frame before the newest first; unused pairs are zero.
 //
-// The game's first machines sent each record alone in 6 bytes (the word and Input), and a lost
+// Departs: The game's first machines sent each record alone in 6 bytes (the word and Input), and a lost
 // one stalled both machines until the receiver had heard nothing for two seconds. Carrying the
 // three records before it costs one or two lost messages nothing; the set-up exchange makes sure
 // both machines speak this layout (NetLayoutVersion).

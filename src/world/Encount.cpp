@@ -7,7 +7,7 @@
 
 namespace {
 
-// A stage has a few hundred entries; a record asking for millions of copies would stall the
+// Departs: A stage has a few hundred entries; a record asking for millions of copies would stall the
 // stage start and eat memory, so reading stops here.
 const size_t MaxEntries = 65536;
 // Positions are kept in 1/128 px and must stay inside an int32.
@@ -44,7 +44,7 @@ void TEncountTable::ReadFile(const std::string& fileName)
     if (reader.Load(fileName)) {
         int32_t base = 0;
         while (Entries.size() < MaxEntries) {
-            // The seven numbers stand or fall together: one bad number ends the list.
+            // Departs: The seven numbers stand or fall together: one bad number ends the list.
             double number[7];
             bool failed = false;
             for (double& n : number) {
@@ -71,7 +71,7 @@ void TEncountTable::ReadFile(const std::string& fileName)
             }
             base = entry.Time;
         }
-        // Entries due on one frame keep their file order: it decides record indices and draws.
+        // Departs: Entries due on one frame keep their file order: it decides record indices and draws.
         std::stable_sort(Entries.begin(), Entries.end(),
             [](const TEncount& a, const TEncount& b) { return a.Time < b.Time; });
     }

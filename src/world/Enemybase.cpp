@@ -51,7 +51,7 @@ const TMyPoint MousePath[10] = {
 const TMyPoint MousePathMirrored[10] = {
     {-90, 0}, {-50, 0}, {100, 0}, {150, 0}, {150, 0}, {150, 0}, {300, 0}, {450, 0}, {600, 0}, {750, 0},
 };
-// Beyond the last segment the spline would read past the path.
+// Departs: Beyond the last segment the spline would read past the path.
 const int64_t MousePathEnd = 8 * 16384 - 1;
 
 const int32_t CatScore = 5000;

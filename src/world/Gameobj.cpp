@@ -38,7 +38,7 @@ bool IsPlainMode(uint8_t mode)
     return mode <= ColorMasked || (mode >= PolyLineMode && mode <= BoxMode);
 }
 
-// The flash and blink phases step the same on drawn and skipped frames.
+// Departs: The flash and blink phases step the same on drawn and skipped frames.
 uint8_t NextMode(uint8_t mode)
 {
     if (IsPlainMode(mode))
@@ -127,7 +127,7 @@ void Tint(TBitmap& bitmap, uint32_t color)
     }
 }
 
-// Near-black pixels of a photograph become black, so that they show as transparent. Each channel
+// Departs: Near-black pixels of a photograph become black, so that they show as transparent. Each channel
 // is held against the colour's own channel.
 void Darken(TBitmap& bitmap, uint32_t color)
 {
@@ -327,7 +327,7 @@ void TGameObj::ClearPolyLinesAndTexts()
 
 int32_t TGameObj::AddPolyLine(TPolyLine line)
 {
-    // A count beyond the pool would let the drawing read past it.
+    // Departs: A count beyond the pool would let the drawing read past it.
     if (line.Count < 0)
         line.Count = 0;
     if (line.Count > PointPoolSize)
@@ -579,7 +579,7 @@ void TGameObj::AllocGroup(int32_t group, int32_t count)
     if (!ValidGroup(group) || NextSlot > LastRecord)
         return;
     FirstSlot[group] = NextSlot;
-    // Past the last record nothing more is reserved, so no index is handed out twice.
+    // Departs: Past the last record nothing more is reserved, so no index is handed out twice.
     for (int32_t n = 0; n < count && NextSlot <= LastRecord; n++) {
         FreeSlots[group].push_back(NextSlot);
         NextSlot++;
@@ -749,7 +749,7 @@ int32_t TGameObj::FindHit(int32_t start, int32_t target) const
 {
     if (target < 0 || target > SentinelIndex)
         return -1;
-    // The sentinel ends the scan even for a mask it does not match.
+    // Departs: The sentinel ends the scan even for a mask it does not match.
     for (int32_t a = std::max(start, 0); a <= SentinelIndex; a++) {
         if (Hits(a, target))
             return a < SentinelIndex ? a : -1;

@@ -102,7 +102,7 @@ TReplay::TReplay()
 void TReplay::BeginGame(TReplayHeader& header, TReplayStageRecord& stage)
 {
     if (Playback) {
-        // A start outside the file would read stage records that hold nothing of it.
+        // Departs: A start outside the file would read stage records that hold nothing of it.
         PlayStage = header.FirstStage;
         if (PlayStage < FirstStage || PlayStage > LastStage)
             PlayStage = FirstStage < StageCount ? FirstStage : 0;
@@ -411,7 +411,7 @@ bool TReplay::LoadFromMemory(const uint8_t* data, size_t size)
 
 void TReplay::LoadFromFile(const std::string& fileName)
 {
-    // A file that cannot be taken leaves no replay rather than the one held before.
+    // Departs: A file that cannot be taken leaves no replay rather than the one held before.
     HasData = false;
     std::string bytes;
     if (!LoadWholeFile(NativePath(fileName), MaxFileSize, bytes))

@@ -266,7 +266,7 @@ void TEnemyBossBubble::BlowEggs(const TSpriteData& body, const TSpriteData& bubb
     for (int32_t k = 0; k < 2; k++) {
         if (!NamesRecord(Egg[k]))
             continue;
-        // A record released under the boss's hands (a bomb) is no longer its egg.
+        // Departs: A record released under the boss's hands (a bomb) is no longer its egg.
         TSpriteData& egg = GameObj->Sprites[Egg[k]];
         if (!GameObj->SlotUsed[Egg[k]] || egg.Behavior) {
             Egg[k] = 0;

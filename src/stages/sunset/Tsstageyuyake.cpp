@@ -378,7 +378,7 @@ void TSStageYuyake::UpdateCaptive()
     if (!Captive)
         return;
     TSpriteData* body = LiveRecord(Captive->MainSprite);
-    // A captive without a body has nothing to show: it leaves at once.
+    // Departs: A captive without a body has nothing to show: it leaves at once.
     if (!body || Carrier == 0) {
         if (body) {
             body->VY = 0;
