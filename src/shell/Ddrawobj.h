@@ -76,6 +76,8 @@ public:
     void ReleaseAll();
     void ReleaseBitmaps();
     bool UpdateWindowRect(TPlatformWindow* window);
+    // Puts the 8-bit palette back on the primary surface. Unused here: nothing on this platform
+    // takes a surface's palette away once Initialize has set it.
     void ApplyPalette();
     // Shows the finished frame, paced by WaitMode.
     void Present(TPlatformWindow* window);

@@ -57,6 +57,8 @@ public:
     // does not count as a new press. Null does nothing.
     void CarryClick(const TKeyInputEx* other);
 
+    // By file name, the readers' own operations; the game reads and writes the settings file
+    // once for all its objects, so it uses the forms that take the open file.
     void LoadConfig(const std::string& fileName);
     void LoadConfig(const TIniFile& ini);
     // Writers swallow their errors: the file is left as it was.

@@ -51,8 +51,6 @@ bool SameInput(uint8_t byte0, uint8_t byte1, const uint8_t (&other)[2])
 
 } // namespace
 
-uint32_t StagePhaseTag(int32_t stageNo) { return stageNo % 2 != 0 ? NetPhaseOddStage : NetPhaseEvenStage; }
-
 void WriteNetKeyMessage(const TNetKeyMessage& message, uint8_t (&bytes)[NetKeyMessageSize])
 {
     WriteU32(bytes, message.Word);

@@ -20,8 +20,6 @@ const uint32_t NetPhaseSelect = 0x10000000;
 const uint32_t NetPhaseOddStage = 0x20000000;
 const uint32_t NetPhaseEvenStage = 0x30000000;
 
-// The tag of stage stageNo (1..6).
-uint32_t StagePhaseTag(int32_t stageNo);
 
 // One side's input on the wire, little-endian: the word carries the frame number of the newest
 // record in bits 0-23 and the phase tag in bits 24-29; bit 0 of Input[1] tells that this frame's

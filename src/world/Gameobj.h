@@ -141,7 +141,8 @@ public:
     void ClearPolyLinesAndTexts();
     // The new polyline's number; one that does not fit the pool shares its first points.
     int32_t AddPolyLine(TPolyLine line);
-    // (0, 0) for a polyline or point that does not exist.
+    // (0, 0) for a polyline or point that does not exist. Unused by the game here, which only
+    // writes its polylines' points; kept as the pool's own operation for reading one back.
     TMyPoint GetPolyLinePoint(int32_t line, int32_t index) const;
     void SetPolyLinePoint(int32_t line, int32_t index, int32_t x, int32_t y);
 

@@ -74,7 +74,8 @@ public:
     virtual void AllocShotGroups() = 0;
     // full: a playing player; otherwise a dialogue cast member.
     virtual void LoadGraphics(bool full);
-    // Keeps the order of the operations the characters fill in; nobody calls it.
+    // Unused here and empty in every character: it keeps the place of an operation the characters
+    // fill in, so that their operations stand in the order they are known by.
     virtual void Reserved() {}
     virtual void Update(TKeyBlock& held, TKeyBlock& pressed);
     // The defeated body drops out of the frame.

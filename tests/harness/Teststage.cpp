@@ -4,6 +4,7 @@
 #include "shell/Mymath.h"
 #include "world/Playerbase.h"
 #include "world/Sharedsprites.h"
+#include "support/Phasetag.h"
 
 #include <cmath>
 

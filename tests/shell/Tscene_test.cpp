@@ -5,6 +5,7 @@
 #include "shell/Globals.h"
 #include "shell/Keyinputex.h"
 #include "support/Netplay.h"
+#include "support/Phasetag.h"
 #include "support/Stepclock.h"
 #include "world/Gameobj.h"
 

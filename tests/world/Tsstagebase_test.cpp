@@ -5,6 +5,7 @@
 #include "support/Codefont.h"
 #include "support/Currentfolder.h"
 #include "support/Netplay.h"
+#include "support/Phasetag.h"
 #include "support/Testplayer.h"
 #include "support/Worlddisplay.h"
 #include "world/Eventscript.h"
