@@ -31,7 +31,6 @@ public:
 
     // 0 while staying, -1 when left.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
     // player 0 edits KeyInput1, 1 KeyInput2; the menu is steered from that reader.
     void Init(int32_t player) override;
 
@@ -40,6 +39,9 @@ public:
 
     int32_t Player;
     int32_t Config[KeyConfigCount];
+
+protected:
+    int32_t ScreenInput() override;
 };
 
 TScene* MakeJoyPadConfig();

@@ -37,7 +37,6 @@ public:
 
     // 0 while staying, -1 when left.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
     // player 0 edits KeyInput1, 1 KeyInput2.
     void Init(int32_t player) override;
 
@@ -50,6 +49,9 @@ public:
     int32_t Config[KeyConfigCount];
     // The keyboard as the last capture saw it; bit 7 set for a key down.
     uint8_t KeyState[256];
+
+protected:
+    int32_t ScreenInput() override;
 };
 
 TScene* MakeKeyConfig();

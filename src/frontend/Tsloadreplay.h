@@ -29,7 +29,6 @@ public:
 
     // 0 while the screen stays, -1 once it has faded out.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
     void Init(int32_t value) override;
 
     // One row per replay file, sorted, or "NO FILE".
@@ -38,6 +37,9 @@ public:
     void Scroll();
 
     int32_t Top;
+
+protected:
+    int32_t ScreenInput() override;
 };
 
 TScene* MakeLoadReplay();

@@ -25,12 +25,14 @@ public:
 
     // 0 while the lobby stays, else one of the answers above.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
-    int32_t LeavingAnswer() override;
     // choice preselects the start stage.
     void Init(int32_t choice) override;
 
     void ResetSprites();
+
+protected:
+    int32_t ScreenInput() override;
+    int32_t LeavingAnswer() override;
 };
 
 TScene* MakeNetwork();

@@ -40,13 +40,15 @@ public:
 
     // 0 while staying, else the result word.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
-    int32_t LeavingAnswer() override;
     // The argument is not used: the choices start from the current settings.
     void Init(int32_t value) override;
 
     int32_t InitialDifficulty;
     int32_t InitialBgm;
+
+protected:
+    int32_t ScreenInput() override;
+    int32_t LeavingAnswer() override;
 };
 
 TScene* MakeOption();

@@ -31,8 +31,6 @@ public:
 
     // 0 while the screen stays, RankingClosed once it has faded out.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
-    int32_t LeavingAnswer() override { return RankingClosed; }
     // stageReached: the stage the game ended on, 7 after the last stage (6 on Easy).
     void Init(int32_t stageReached) override;
 
@@ -47,6 +45,10 @@ public:
     int32_t Rank[2];
     TNameEntry Entry[2];
     int32_t Page;
+
+protected:
+    int32_t ScreenInput() override;
+    int32_t LeavingAnswer() override { return RankingClosed; }
 };
 
 TScene* MakeRanking();

@@ -14,7 +14,6 @@ public:
 
     // 0 while the screen stays, -1 once it has faded out.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
     void Init(int32_t value) override;
 
     void BuildSlots();
@@ -24,6 +23,9 @@ public:
 
     TMenuTable* StageMenu;
     int32_t StageMenuOpen;
+
+protected:
+    int32_t ScreenInput() override;
 };
 
 TScene* MakeSaveReplay();

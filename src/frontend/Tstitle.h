@@ -36,8 +36,6 @@ public:
     // 0 while the title stays; -1 quits, 10 + s and 20 + s start a game at stage index s,
     // 30 + s plays the replay from its s-th stage, 2, 4..7 open the other screens.
     int32_t Frame() override;
-    int32_t ScreenInput() override;
-    int32_t LeavingAnswer() override;
     // startChoice preselects the start stage of both start rows.
     void Init(int32_t startChoice) override;
     void LoadExtra() override;
@@ -47,6 +45,10 @@ public:
     void BuildMenu(int32_t startChoice, bool networked);
 
     TSpriteData TplLogo;
+
+protected:
+    int32_t ScreenInput() override;
+    int32_t LeavingAnswer() override;
 };
 
 TScene* MakeTitle();
