@@ -184,6 +184,8 @@ void TForm1::DeletePlayers()
         delete player;
         player = nullptr;
     }
+    // Departs: the credited player goes with the players, or it would be left pointing at a
+    // deleted one.
     CurrentPlayer = nullptr;
 }
 

@@ -339,6 +339,8 @@ int32_t TSStageBase::Frame()
                 if (GameOverSprite != 0)
                     GameObj->SetSlotText(GameObj->Sprites[GameOverSprite].Image, "GAME OVER");
             }
+            // Departs: the game over goes on without its text when the record cannot be made,
+            // rather than waiting for it for ever.
             GameOverShown = true;
             if (Replay)
                 Replay->SetStopped(true);
@@ -580,6 +582,7 @@ void TSStageBase::DrawHud()
         } else {
             display->DrawTextStr(Format("fps:%03d", Fps), 418, 358);
         }
+        // Departs: at most MaxHearts hearts, which the line has room for.
         for (int32_t i = 0; i < PlayerCount(); i++) {
             const TPlayerBase* player = Players[i];
             const int32_t y = 10 + 348 * i;
