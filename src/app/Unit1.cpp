@@ -339,8 +339,9 @@ bool TForm1::CreateDisplay()
     ScreenChange->Caption = Window ? "FullScreen (F1 key)" : "Window (F1 key)";
     N256192->Enabled = Window != 0;
     N512384->Enabled = Window != 0;
-    // A display made anew paces as the one it replaces did: the lock-step screens leave the pacing
-    // to the lock-step, every other screen keeps the wait the player chose.
+    // Departs: a display made anew paces as the one it replaces did, or one network game would
+    // leave every later screen unpaced: the lock-step screens leave the pacing to the lock-step,
+    // every other screen keeps the wait the player chose.
     DDraw->WaitMode = KeptWaitMode >= 0 ? KeptWaitMode : FPSWait;
     KeptWaitMode = -1;
     return true;
