@@ -6,6 +6,7 @@
 #include "harness/Contrast.h"
 #include "harness/Gamescript.h"
 #include "harness/Harness.h"
+#include "replays/Recordedgames.h"
 
 #include "app/Unit1.h"
 #include "platform/Display.h"
@@ -32,7 +33,6 @@
 namespace {
 
 const std::string GameDir = LMV_GAME_DIR;
-const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
 // Often enough for hundreds of bullets a stage, seldom enough to keep the drawing cheap.
 const int32_t SamplePeriod = 60;
 // Every stage ends well before this, boss fight and result panel included.
@@ -44,17 +44,6 @@ const size_t EnoughBullets = 400;
 const int32_t HashPeriod = 60;
 // The data keys of stages 1..6.
 const char* const StageKeys[7] = {"", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last"};
-
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return true;
-}
 
 // The frames a hash list covers (its "frames N" line) and its hashes, one every 60 frames.
 int32_t ReadHashList(const std::string& text, std::vector<std::string>& hashes)
@@ -72,41 +61,6 @@ int32_t ReadHashList(const std::string& text, std::vector<std::string>& hashes)
             hashes.push_back(hash);
     }
     return frames;
-}
-
-// One line of games.txt: the game's name, stage, difficulty, players, characters and seed.
-struct TRecordedGame {
-    std::string Name;
-    int32_t StageNo = 0, Difficulty = 0, Players = 1;
-    int32_t Characters[2] = {0, 0};
-    uint32_t Seed = 0;
-};
-
-// games.txt; a line that cannot be read leaves the list empty, which the test reports.
-std::vector<TRecordedGame> ReadGames()
-{
-    std::string text;
-    std::vector<TRecordedGame> games;
-    if (!ReadFile(ReplayDir + "games.txt", text))
-        return games;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        TRecordedGame g;
-        std::string characters;
-        char comma = 0;
-        if (!(words >> g.Name >> g.StageNo >> g.Difficulty >> g.Players >> characters >> g.Seed) ||
-            g.StageNo < 1 || g.StageNo > 6)
-            return {};
-        std::istringstream pair(characters);
-        if (!(pair >> g.Characters[0] >> comma >> g.Characters[1]) || comma != ',')
-            return {};
-        games.push_back(g);
-    }
-    return games;
 }
 
 // The frame with a box around each measured bullet, outside what was taken as its background:

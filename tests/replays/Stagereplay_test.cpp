@@ -7,6 +7,7 @@
 // goes, and writes <name>.lvr (the replay file) and <name>_hashes.txt next to this file.
 #include "harness/Gamescript.h"
 #include "harness/Harness.h"
+#include "replays/Recordedgames.h"
 
 #include "app/Unit1.h"
 #include "shell/Ddrawobj.h"
@@ -45,28 +46,10 @@
 
 namespace {
 
-// One line of games.txt.
-struct TRecordedGame {
-    std::string Name;
-    int32_t StageNo = 0;
-    int32_t Difficulty = 0;
-    int32_t Players = 1;
-    int32_t Characters[2] = {0, 0};
-    uint32_t Seed = 0;
-    int32_t Crystals = 0;  // each player's at the start
-};
-
-// The test's name says which game it plays.
-void PrintTo(const TRecordedGame& g, std::ostream* out)
-{
-    *out << g.Name;
-}
-
 // Every stage ends well before this, boss fight and result panel included.
 const int32_t MaxFrames = 40000;
 const int32_t HashPeriod = 60;
 const std::string GameDir = LMV_GAME_DIR;
-const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
 
 // The stage's key, as its class answers it once it knows its number.
 std::string StageKey(int32_t stageNo)
@@ -81,48 +64,6 @@ std::string StageKey(int32_t stageNo)
     std::string key;
     stage->GetStageKey(key);
     return key;
-}
-
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return true;
-}
-
-// games.txt; a line that cannot be read leaves the list empty, which a test reports.
-std::vector<TRecordedGame> ReadGames()
-{
-    std::string text;
-    std::vector<TRecordedGame> games;
-    if (!ReadFile(ReplayDir + "games.txt", text))
-        return games;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        TRecordedGame g;
-        std::string characters;
-        char comma = 0;
-        if (!(words >> g.Name >> g.StageNo >> g.Difficulty >> g.Players >> characters >> g.Seed))
-            return {};
-        std::istringstream pair(characters);
-        if (!(pair >> g.Characters[0] >> comma >> g.Characters[1]) || comma != ',')
-            return {};
-        // The crystals are optional, none by default.
-        if (!(words >> g.Crystals))
-            g.Crystals = words.eof() ? 0 : -1;
-        if (g.Crystals < 0 || g.Crystals > 32767)
-            return {};
-        games.push_back(g);
-    }
-    return games;
 }
 
 // The hashes of the frames 60, 120, ... and the players' scores after the last frame.
