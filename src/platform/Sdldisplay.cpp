@@ -5,7 +5,10 @@
 #include "platform/Sdlwindow.h"
 
 #include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -33,6 +36,31 @@ uint32_t TextureFormatOf(const TPixelFormat& format)
     if (format == PixelFormat888)
         return SDL_PIXELFORMAT_BGR24;
     return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+// A diagnostic for the start-up benchmark: when LMV_FRAME_LOG names a file, the time on the
+// system's monotonic clock (microseconds) of each of the first game frames presented is appended
+// to it, one line each. Nothing else changes.
+const char* const FrameLogVariable = "LMV_FRAME_LOG";
+const int FrameLogFrames = 4;
+
+void LogPresentedFrame()
+{
+    static int logged = 0;
+    if (logged >= FrameLogFrames)
+        return;
+    logged++;
+    const char* path = std::getenv(FrameLogVariable);
+    if (!path || !*path) {
+        logged = FrameLogFrames;
+        return;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%lld\n", (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+        std::fclose(f);
+    }
 }
 
 bool NamedOneOf(const char* name, const char* a, const char* b)
@@ -303,6 +331,7 @@ void TSdlDisplay::ShowPrimary()
         WaitForTimer();
     }
     SDL_RenderPresent(Renderer);
+    LogPresentedFrame();
     NotePresent(vsynced);
 
     // The handler may close this display: nothing of it may be touched afterwards.
