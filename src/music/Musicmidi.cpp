@@ -88,7 +88,7 @@ int32_t FindLoopTick(const uint8_t* data, size_t size)
     return digits ? int32_t(tick) : 0;
 }
 
-TMusicMidi::TMusicMidi() : SongCount(0), FullSet(0), FirstLog(1)
+TMusicMidi::TMusicMidi() : SongCount(0), FullSet(0), FirstLog(1), FontFailureLogged(0)
 {
     Device = mdMidi;
     for (int32_t i = 0; i < BgmCount; i++) {
@@ -109,6 +109,7 @@ bool TMusicMidi::Init(const std::string& folder)
     Current = -1;
 
     FirstLog = 1;
+    FontFailureLogged = 0;
     if (!OpenDevice())
         return false;
     int32_t result = Player.Reset(mrGm);
@@ -202,8 +203,17 @@ bool TMusicMidi::Play(int32_t id)
         for (int32_t channel = 0; channel < MidiChannelCount; channel++)
             Player.ControlChange(channel, ControlResetAll, 0);
     }
-    if (Player.Play(Songs[SongOf[id]]) != MidiOk)
+    int32_t result = Player.Play(Songs[SongOf[id]]);
+    if (result != MidiOk) {
+        // The font passed its checks at Init but its samples would not load: the music fails as
+        // at an open error, logged once.
+        if (result == MidiNoSoundFont || result == MidiNoSynth) {
+            if (!FontFailureLogged)
+                LogError("Open error : " + std::to_string(result));
+            FontFailureLogged = 1;
+        }
         return false;
+    }
     Current = id;
     return true;
 }

@@ -43,4 +43,7 @@ private:
     bool OpenDevice();
     bool LoadSongs();
     void CloseDevice();
+
+    // The sound font's late failure is in the log.
+    uint8_t FontFailureLogged;
 };

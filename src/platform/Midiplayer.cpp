@@ -1,11 +1,17 @@
 #include "platform/Midiplayer.h"
 
+#include "platform/Bytes.h"
+
 #include <fluidsynth.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 struct TMidiPlayer::TSong {
     struct TEvent {
@@ -63,12 +69,23 @@ const int MaxBlock = 256;
 const char GmSystemOn[] = {0x7E, 0x7F, 0x09, 0x01};
 const char GsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
 
-// Kept for the run: loading the font is the slow part, and later back ends reuse it.
+enum TFontState { fsNone, fsLoading, fsReady, fsFailed };
+
+// Kept for the run: loading the font is the slow part, and later back ends reuse it. The samples
+// load on a thread of their own, so that the game's window and title need not wait for them;
+// until they are in, the synthesizer is touched by that thread alone.
 struct TSharedSynth {
     fluid_settings_t* Settings = nullptr;
     fluid_synth_t* Synth = nullptr;
     int FontId = -1;
+    // The font asked for last, and how far its load has come; under the music lock.
     std::string FontPath;
+    TFontState State = fsNone;
+    int32_t LoadResult = MidiOk;
+    // What the players asked of the synthesizer while the font loaded, sent in order once it is in.
+    std::vector<std::function<void(fluid_synth_t*)>> Pending;
+    // Started and joined by the game's thread only.
+    std::thread Loader;
     const TMidiPlayer* Owner = nullptr;
     // Frames rendered over the run, which tells how much of the synthesizer's block is left.
     uint64_t Written = 0;
@@ -78,47 +95,132 @@ struct TSharedSynth {
 
 TSharedSynth Shared;
 
-int32_t LoadSharedFont(const std::string& path)
+void QuietSynthLog()
 {
+    // The library reports through us; its own messages would only alarm on a console.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; level++)
+        fluid_set_log_function(level, nullptr, nullptr);
+}
+
+int32_t CreateSharedSynth()
+{
+    Shared.Settings = new_fluid_settings();
+    if (!Shared.Settings)
+        return MidiNoSynth;
+    fluid_settings_setnum(Shared.Settings, "synth.sample-rate", MusicRate);
+    fluid_settings_setnum(Shared.Settings, "synth.gain", SynthGain);
+    // Pinning the samples needs a privilege the game does not have.
+    fluid_settings_setint(Shared.Settings, "synth.lock-memory", 0);
+    Shared.Synth = new_fluid_synth(Shared.Settings);
     if (!Shared.Synth) {
-        // The library reports through us; its own messages would only alarm on a console.
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; level++)
-            fluid_set_log_function(level, nullptr, nullptr);
-        Shared.Settings = new_fluid_settings();
-        if (!Shared.Settings)
-            return MidiNoSynth;
-        fluid_settings_setnum(Shared.Settings, "synth.sample-rate", MusicRate);
-        fluid_settings_setnum(Shared.Settings, "synth.gain", SynthGain);
-        // Pinning the samples needs a privilege the game does not have.
-        fluid_settings_setint(Shared.Settings, "synth.lock-memory", 0);
-        Shared.Synth = new_fluid_synth(Shared.Settings);
-        if (!Shared.Synth) {
-            delete_fluid_settings(Shared.Settings);
-            Shared.Settings = nullptr;
-            return MidiNoSynth;
-        }
-        for (int channel = 0; channel < MidiChannelCount; channel++) {
-            for (int i = 0; i < KeptControlCount; i++)
-                fluid_synth_get_cc(Shared.Synth, channel, KeptControls[i], &Shared.Defaults[channel][i]);
-        }
+        delete_fluid_settings(Shared.Settings);
+        Shared.Settings = nullptr;
+        return MidiNoSynth;
     }
-    if (Shared.FontId >= 0 && Shared.FontPath == path)
-        return MidiOk;
-    // Checked first: a file of another kind would have the loader complain on the console.
-    if (!fluid_is_soundfont(path.c_str()))
-        return MidiNoSoundFont;
-    // Until a font is in, nothing renders, so the mixer need not wait for the first one to load.
-    std::unique_ptr<TMusicLock> hold;
-    if (Shared.FontId >= 0)
-        hold.reset(new TMusicLock);
-    int id = fluid_synth_sfload(Shared.Synth, path.c_str(), 1);
-    if (id == FLUID_FAILED)
-        return MidiNoSoundFont;
-    if (Shared.FontId >= 0)
-        fluid_synth_sfunload(Shared.Synth, Shared.FontId, 1);
-    Shared.FontId = id;
-    Shared.FontPath = path;
+    for (int channel = 0; channel < MidiChannelCount; channel++) {
+        for (int i = 0; i < KeptControlCount; i++)
+            fluid_synth_get_cc(Shared.Synth, channel, KeptControls[i], &Shared.Defaults[channel][i]);
+    }
     return MidiOk;
+}
+
+// The library prepares the loaded samples on OpenMP, which would start a thread per core (and
+// keep them) for a few milliseconds of work: on the loading thread one thread does it, and
+// nothing stays once that thread ends. Reached by name, as the library may come without it.
+void OneOpenMpThread()
+{
+    using TSetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<TSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
+}
+
+void LoadInBackground(std::string path)
+{
+    OneOpenMpThread();
+    int32_t result = Shared.Synth ? MidiOk : CreateSharedSynth();
+    int id = FLUID_FAILED;
+    if (result == MidiOk) {
+        id = fluid_synth_sfload(Shared.Synth, path.c_str(), 1);
+        if (id == FLUID_FAILED)
+            result = MidiNoSoundFont;
+    }
+
+    TMusicLock hold;
+    if (result == MidiOk) {
+        if (Shared.FontId >= 0)
+            fluid_synth_sfunload(Shared.Synth, Shared.FontId, 1);
+        Shared.FontId = id;
+        for (const auto& call : Shared.Pending)
+            call(Shared.Synth);
+        Shared.State = fsReady;
+    } else {
+        // Fails as a font that would not open: no song plays. A font loaded before stays in
+        // the synthesizer but is no longer the one asked for.
+        Shared.State = fsFailed;
+        Shared.Owner = nullptr;
+    }
+    Shared.LoadResult = result;
+    Shared.Pending.clear();
+}
+
+// Waits for a load in progress; on the game's thread, never under the music lock.
+void JoinLoader()
+{
+    if (Shared.Loader.joinable())
+        Shared.Loader.join();
+}
+
+// The loader refuses a file whose RIFF size is not the file's: a cut file, the likeliest broken
+// one, is told at once.
+bool SoundFontIsWhole(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t head[8];
+    bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    long size = read && std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    std::fclose(f);
+    return size >= 8 && uint64_t(ReadU32(head + 4)) == uint64_t(size) - 8;
+}
+
+// The file and its header are checked here, so that a missing, foreign or cut file fails the
+// open at once; the samples follow in the background.
+int32_t OpenSharedFont(const std::string& path)
+{
+    QuietSynthLog();
+    {
+        TMusicLock hold;
+        if (Shared.FontPath == path && (Shared.State == fsLoading || Shared.State == fsReady))
+            return MidiOk;
+    }
+    // Checked first: a file of another kind would have the loader complain on the console.
+    if (!fluid_is_soundfont(path.c_str()) || !SoundFontIsWhole(path))
+        return MidiNoSoundFont;
+    JoinLoader();
+    {
+        TMusicLock hold;
+        Shared.FontPath = path;
+        Shared.State = fsLoading;
+        Shared.LoadResult = MidiOk;
+        Shared.Pending.clear();
+    }
+    Shared.Loader = std::thread(LoadInBackground, path);
+    return MidiOk;
+}
+
+// Sends the call to the synthesizer now, or once the font is in; a failed font takes none.
+// Under the music lock.
+void WithSynth(std::function<void(fluid_synth_t*)> call)
+{
+    if (Shared.State == fsReady)
+        call(Shared.Synth);
+    else if (Shared.State == fsLoading)
+        Shared.Pending.push_back(std::move(call));
 }
 
 void ReleaseNotes(fluid_synth_t* synth)
@@ -141,6 +243,22 @@ void ResetChannels(fluid_synth_t* synth)
         fluid_synth_program_change(synth, channel, 0);
         fluid_synth_pitch_bend(synth, channel, BendCentre);
         fluid_synth_pitch_wheel_sens(synth, channel, DefaultBendRange);
+    }
+}
+
+// Every sound cut and every channel reset, for a song to start from.
+void QuietStart(fluid_synth_t* synth)
+{
+    for (int channel = 0; channel < MidiChannelCount; channel++)
+        fluid_synth_all_sounds_off(synth, channel);
+    ResetChannels(synth);
+    // The rest of the block the synthesizer rendered last still holds the old sound.
+    int block = fluid_synth_get_internal_bufsize(synth);
+    if (block > 0 && block <= MaxBlock && Shared.Written % uint64_t(block) != 0) {
+        int16_t scratch[MaxBlock * MusicChannels];
+        int rest = block - int(Shared.Written % uint64_t(block));
+        fluid_synth_write_s16(synth, rest, scratch, 0, MusicChannels, scratch, 1, MusicChannels);
+        Shared.Written += uint64_t(rest);
     }
 }
 
@@ -364,7 +482,7 @@ TMidiPlayer::~TMidiPlayer() { Close(); }
 int32_t TMidiPlayer::Open(const std::string& soundFont)
 {
     // Called by the game's thread only, the one that opens and plays.
-    int32_t result = LoadSharedFont(soundFont.empty() ? std::string(DefaultSoundFont) : soundFont);
+    int32_t result = OpenSharedFont(soundFont.empty() ? std::string(DefaultSoundFont) : soundFont);
     if (result == MidiOk) {
         TMusicLock hold;
         Opened = true;
@@ -379,11 +497,13 @@ int32_t TMidiPlayer::Reset(int32_t mode)
         return MidiNotOpen;
     if (mode != mrGm && mode != mrGs)
         return MidiBadArgument;
-    fluid_synth_system_reset(Shared.Synth);
-    if (mode == mrGm)
-        fluid_synth_sysex(Shared.Synth, GmSystemOn, sizeof(GmSystemOn), nullptr, nullptr, nullptr, 0);
-    else
-        fluid_synth_sysex(Shared.Synth, GsReset, sizeof(GsReset), nullptr, nullptr, nullptr, 0);
+    WithSynth([mode](fluid_synth_t* synth) {
+        fluid_synth_system_reset(synth);
+        if (mode == mrGm)
+            fluid_synth_sysex(synth, GmSystemOn, sizeof(GmSystemOn), nullptr, nullptr, nullptr, 0);
+        else
+            fluid_synth_sysex(synth, GsReset, sizeof(GsReset), nullptr, nullptr, nullptr, 0);
+    });
     return MidiOk;
 }
 
@@ -461,7 +581,7 @@ int32_t TMidiPlayer::ControlChange(int32_t channel, int32_t control, int32_t val
         return MidiNotOpen;
     if (channel < 0 || channel >= MidiChannelCount || control < 0 || control > 127 || value < 0 || value > 127)
         return MidiBadArgument;
-    fluid_synth_cc(Shared.Synth, channel, control, value);
+    WithSynth([=](fluid_synth_t* synth) { fluid_synth_cc(synth, channel, control, value); });
     return MidiOk;
 }
 
@@ -472,19 +592,11 @@ int32_t TMidiPlayer::Play(int32_t handle)
         return MidiNotOpen;
     if (!Song(handle))
         return MidiBadHandle;
+    if (Shared.State == fsFailed)
+        return Shared.LoadResult;
     // A song starts on a quiet synthesizer, whatever played before.
     Silence();
-    for (int channel = 0; channel < MidiChannelCount; channel++)
-        fluid_synth_all_sounds_off(Shared.Synth, channel);
-    ResetChannels(Shared.Synth);
-    // The rest of the block the synthesizer rendered last still holds the old sound.
-    int block = fluid_synth_get_internal_bufsize(Shared.Synth);
-    if (block > 0 && block <= MaxBlock && Shared.Written % uint64_t(block) != 0) {
-        int16_t scratch[MaxBlock * MusicChannels];
-        int rest = block - int(Shared.Written % uint64_t(block));
-        fluid_synth_write_s16(Shared.Synth, rest, scratch, 0, MusicChannels, scratch, 1, MusicChannels);
-        Shared.Written += uint64_t(rest);
-    }
+    WithSynth(QuietStart);
     Shared.Owner = this;
     Current = handle;
     Clock = 0;
@@ -499,7 +611,7 @@ int32_t TMidiPlayer::Play(int32_t handle)
 void TMidiPlayer::Silence()
 {
     if (Current != 0 && Shared.Owner == this)
-        ReleaseNotes(Shared.Synth);
+        WithSynth(ReleaseNotes);
     Current = 0;
 }
 
@@ -525,8 +637,19 @@ int32_t TMidiPlayer::Free(int32_t handle)
     return MidiOk;
 }
 
+int32_t TMidiPlayer::WaitUntilLoaded()
+{
+    if (!Opened)
+        return MidiNotOpen;
+    JoinLoader();
+    TMusicLock hold;
+    return Shared.State == fsReady ? MidiOk : Shared.LoadResult;
+}
+
 int32_t TMidiPlayer::Close()
 {
+    // A load in progress is let finish: it may not outlive the player that asked for it.
+    JoinLoader();
     TMusicLock hold;
     if (!Opened)
         return MidiOk;
@@ -590,7 +713,8 @@ int64_t TMidiPlayer::Dispatch()
 
 void TMidiPlayer::Render(int16_t* samples, int32_t frames)
 {
-    if (!Opened || Shared.Owner != this) {
+    // Until the font is in, a song waits at its start.
+    if (!Opened || Shared.Owner != this || Shared.State != fsReady) {
         std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
         return;
     }

@@ -1,6 +1,7 @@
 // Standard MIDI songs played through a software synthesizer into the music stream. The
 // synthesizer and its sound font are loaded once and kept for the run; every player shares them
-// and the one that last started a song owns the output.
+// and the one that last started a song owns the output. The font's samples load in the
+// background: what is asked of the synthesizer meanwhile reaches it, in order, once they are in.
 #pragma once
 #include "platform/Musicstream.h"
 
@@ -33,9 +34,12 @@ public:
     TMidiPlayer(const TMidiPlayer&) = delete;
     TMidiPlayer& operator=(const TMidiPlayer&) = delete;
 
-    // Loads the sound font unless the shared synthesizer already holds it. A font that fails to
-    // load leaves the one loaded before in place.
+    // Checks the sound font's file and header and starts loading its samples, unless the shared
+    // synthesizer holds or loads it already. A font that fails its checks leaves the one loaded
+    // before in place; one that fails to load afterwards plays nothing, and Play answers why.
     int32_t Open(const std::string& soundFont);
+    // Waits until the font's samples are in: MidiOk, or why they would not load.
+    int32_t WaitUntilLoaded();
     int32_t Reset(int32_t mode);
     // The song is parsed and copied: data need not outlive the call. handle is 0 on failure.
     int32_t LoadMemory(int32_t& handle, const uint8_t* data, size_t size);
@@ -44,6 +48,7 @@ public:
     int32_t SetLoop(int32_t handle, int32_t tick);
     int32_t ControlChange(int32_t channel, int32_t control, int32_t value);
     // From the start, becoming the music source; it repeats from its loop tick until stopped.
+    // A song played while the font loads waits, silent, at its start until the font is in.
     int32_t Play(int32_t handle);
     int32_t Stop();
     int32_t Free(int32_t handle);

@@ -3,6 +3,7 @@
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
 #include "support/Midisong.h"
+#include "support/Soundfonts.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,11 @@ protected:
         setenv("LC_MESSAGES", "", 1);
         setenv("LANG", "", 1);
         Japanese(true);
+        // The back ends share the synthesizer's font, which loads behind their Init: in before
+        // the test, so that the songs sound from the first pull.
+        TMidiPlayer font;
+        ASSERT_EQ(font.Open(DefaultSoundFont), MidiOk);
+        ASSERT_EQ(font.WaitUntilLoaded(), MidiOk);
     }
     void TearDown() override
     {
@@ -279,6 +285,22 @@ TEST_F(MusicMidiTest, OpenErrorIsLoggedAndNothingPlays)
     EXPECT_EQ(music.SongCount, 0);
     for (int32_t id = 0; id < BgmCount; id++)
         EXPECT_FALSE(music.Play(id)) << id;
+}
+
+TEST_F(MusicMidiTest, FontThatFailsAfterInitFailsAsAnOpenError)
+{
+    Folder.Write("wiped.sf2", SoundFontCopy(true));
+    ForceDirectories(Folder.File("user"));
+    Folder.Write("user/config.ini", "[Option]\nSoundFont=" + Folder.File("wiped.sf2") + "\n");
+    WriteBasicSongs();
+    TMusicMidi music;
+    // The file passes the checks; its samples fail behind them.
+    EXPECT_TRUE(music.Init("bgm\\"));
+    ASSERT_EQ(music.Player.WaitUntilLoaded(), MidiNoSoundFont);
+    EXPECT_FALSE(music.Play(10));
+    EXPECT_FALSE(music.Play(1));
+    EXPECT_EQ(music.Current, -1);
+    EXPECT_EQ(LogLines(Log()), "TMusicMidi:Open error : " + std::to_string(MidiNoSoundFont) + "\r\n");
 }
 
 TEST_F(MusicMidiTest, LoadErrorsAreLoggedAndTheRestPlays)

@@ -1,6 +1,7 @@
 #include "platform/Midiplayer.h"
 
 #include "support/Midisong.h"
+#include "support/Soundfonts.h"
 #include "support/Tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,11 @@ void Pull(std::vector<int16_t>& samples, int64_t frames, int32_t block = 777)
 
 class MidiPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(Player.Open(DefaultSoundFont), MidiOk); }
+    void SetUp() override
+    {
+        ASSERT_EQ(Player.Open(DefaultSoundFont), MidiOk);
+        ASSERT_EQ(Player.WaitUntilLoaded(), MidiOk);
+    }
 
     int32_t Load(const std::string& bytes)
     {
@@ -303,7 +308,8 @@ TEST(MidiPlayerOpenTest, UnloadableSoundFontFailsTheOpen)
 {
     TTempFolder folder;
     folder.Write("broken.sf2", "RIFF but not a sound font");
-    for (const std::string& font : {folder.File("missing.sf2"), folder.File("broken.sf2")}) {
+    folder.Write("cut.sf2", SoundFontCopy(false).substr(0, 4096));
+    for (const std::string& font : {folder.File("missing.sf2"), folder.File("broken.sf2"), folder.File("cut.sf2")}) {
         TMidiPlayer player;
         EXPECT_EQ(player.Open(font), MidiNoSoundFont) << font;
         int32_t handle = -1;
@@ -334,6 +340,65 @@ TEST(MidiPlayerOpenTest, TheLatestToPlayOwnsTheOutput)
     EXPECT_EQ(MusicSource(), &second);
     second.Close();
     EXPECT_EQ(MusicSource(), nullptr);
+}
+
+// The font's samples load behind the open: a song played meanwhile waits, silent, at its start,
+// and what is asked of the synthesizer meanwhile reaches it in the order asked.
+TEST(MidiPlayerOpenTest, WhatIsAskedWhileTheFontLoadsFollowsOnceItIsIn)
+{
+    TTempFolder folder;
+    folder.Write("a.sf2", SoundFontCopy(false));
+    folder.Write("b.sf2", SoundFontCopy(false));
+    std::string bytes = LoopSong();
+    // Silenced by the volume set after the play (the play resets the channels, volume included).
+    for (bool silencedAfterPlay : {false, true}) {
+        TMidiPlayer player;
+        // Another path each time: loaded anew, whatever this process loaded before.
+        ASSERT_EQ(player.Open(folder.File(silencedAfterPlay ? "b.sf2" : "a.sf2")), MidiOk);
+        ASSERT_EQ(player.Reset(mrGs), MidiOk);
+        int32_t song = 0;
+        ASSERT_EQ(player.LoadMemory(song, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), MidiOk);
+        ASSERT_EQ(player.ControlChange(0, 7, 0), MidiOk);
+        ASSERT_EQ(player.Play(song), MidiOk);
+        if (silencedAfterPlay)
+            ASSERT_EQ(player.ControlChange(0, 7, 0), MidiOk);
+        std::vector<int16_t> samples;
+        Pull(samples, 4096);
+        // However much of that came before the font was in: the song had not moved then.
+        int64_t held = 4096 - player.Position();
+        ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
+        Pull(samples, FramesAtTick480 + 2 * OnsetWindow);
+        EXPECT_EQ(player.Position(), int64_t(samples.size() / MusicChannels) - held);
+        int64_t onset = FirstLoud(samples, 0);
+        if (silencedAfterPlay) {
+            EXPECT_EQ(onset, -1);
+        } else {
+            EXPECT_GE(onset, held + FramesAtTick480);
+            EXPECT_LT(onset, held + FramesAtTick480 + OnsetWindow);
+        }
+    }
+}
+
+TEST(MidiPlayerOpenTest, FontThatFailsBehindItsChecksPlaysNothing)
+{
+    TTempFolder folder;
+    folder.Write("wiped.sf2", SoundFontCopy(true));
+    std::string bytes = LoopSong();
+    TMidiPlayer player;
+    ASSERT_EQ(player.Open(folder.File("wiped.sf2")), MidiOk);
+    int32_t song = 0;
+    ASSERT_EQ(player.LoadMemory(song, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), MidiOk);
+    EXPECT_EQ(player.WaitUntilLoaded(), MidiNoSoundFont);
+    EXPECT_EQ(player.Play(song), MidiNoSoundFont);
+    EXPECT_FALSE(player.Playing());
+    std::vector<int16_t> samples(2 * 4096, 7);
+    player.Render(samples.data(), 4096);
+    EXPECT_EQ(samples, std::vector<int16_t>(2 * 4096, 0));
+
+    // A font that loads brings the music back.
+    ASSERT_EQ(player.Open(DefaultSoundFont), MidiOk);
+    ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
+    EXPECT_EQ(player.Play(song), MidiOk);
 }
 
 } // namespace

@@ -152,6 +152,7 @@ TEST(MixLevelsTest, SongsPlayAtOneLoudness)
 {
     TMidiPlayer player;
     ASSERT_EQ(player.Open(DefaultSoundFont), MidiOk);
+    ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
     ASSERT_EQ(player.Reset(mrGs), MidiOk);
     double least = 0, most = -200;
     for (const char* name : Songs) {
@@ -175,6 +176,7 @@ TEST(MixLevelsTest, EffectsStandUnderAndAroundTheMusic)
 {
     TMidiPlayer player;
     ASSERT_EQ(player.Open(DefaultSoundFont), MidiOk);
+    ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
     const double song = SongDb(RenderSong(player, "stage1", 20), player.Level());
     std::map<std::string, TSound> sounds = LoadSounds();
     ASSERT_EQ(sounds.size(), size_t(AudioChannels + 1));
@@ -200,6 +202,7 @@ TEST(MixLevelsTest, BusyMomentNeverClips)
 {
     TMidiPlayer player;
     ASSERT_EQ(player.Open(DefaultSoundFont), MidiOk);
+    ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
     const int seconds = 10;
     std::vector<int16_t> music = RenderSong(player, "stage1", seconds);
     const double song = SongDb(music, player.Level());
