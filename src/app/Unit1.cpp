@@ -509,8 +509,9 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         StateStep();
     }
 
-    // Without a display the window still shows its menu over a black game area.
-    if (!DDraw && !ClosedFlag)
+    // Without a display the window still shows its menu over a black game area; not between
+    // the start-up steps, which follow one another at once up to the title.
+    if (!DDraw && !ClosedFlag && State != ssBoot && State != ssCreateDisplay)
         WindowHandle->PresentBlank();
 }
 

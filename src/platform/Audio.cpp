@@ -112,17 +112,17 @@ class TMixerAudio : public TAudioDevice {
 public:
     ~TMixerAudio() override
     {
-        if (MixerOpen)
+        // Where no device would open the subsystem stays up (see InitAudioSubsystem).
+        if (MixerOpen) {
             Mix_CloseAudio();
-        if (SubsystemUp)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
 
     bool Open()
     {
         if (!InitAudioSubsystem())
             return false;
-        SubsystemUp = true;
         if (Mix_OpenAudio(MixerRate, MixerFormat, MixerChannels, MixerChunkSamples) != 0)
             return false;
         MixerOpen = true;
@@ -161,7 +161,6 @@ public:
     }
 
 private:
-    bool SubsystemUp = false;
     bool MixerOpen = false;
     int Rate = 0;
     uint16_t Format = 0;

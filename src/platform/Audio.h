@@ -53,7 +53,9 @@ public:
 };
 
 // Starts SDL's audio, with the sound library's own complaints about missing cards kept off the
-// console: a machine without sound is no error here. False when there is no audio.
+// console: a machine without sound is no error here. False when there is no audio. A caller
+// whose device would not open leaves it started: stopping it has the driver wait for its device
+// watch (up to a tenth of a second), and the next open would probe every driver anew.
 bool InitAudioSubsystem();
 
 // The sound card through the SDL mixer; null when no sound can be played (no driver, no device).

@@ -41,10 +41,9 @@ bool OpenMusicOutput()
         return true;
     if (!InitAudioSubsystem())
         return false;
-    if (Mix_OpenAudio(MusicRate, MixerFormat, MusicChannels, MixerChunkSamples) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Without a device the subsystem stays up (see InitAudioSubsystem).
+    if (Mix_OpenAudio(MusicRate, MixerFormat, MusicChannels, MixerChunkSamples) != 0)
         return false;
-    }
     int rate = 0, channels = 0;
     uint16_t format = 0;
     // The samples are written as they are: a device of another format plays no music.

@@ -360,8 +360,9 @@ TEST(MidiPlayerOpenTest, WhatIsAskedWhileTheFontLoadsFollowsOnceItIsIn)
         ASSERT_EQ(player.LoadMemory(song, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), MidiOk);
         ASSERT_EQ(player.ControlChange(0, 7, 0), MidiOk);
         ASSERT_EQ(player.Play(song), MidiOk);
-        if (silencedAfterPlay)
+        if (silencedAfterPlay) {
             ASSERT_EQ(player.ControlChange(0, 7, 0), MidiOk);
+        }
         std::vector<int16_t> samples;
         Pull(samples, 4096);
         // However much of that came before the font was in: the song had not moved then.
