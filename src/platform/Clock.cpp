@@ -30,6 +30,22 @@ public:
     }
 
     void Yield() override { sched_yield(); }
+
+    void SleepUntil(uint32_t tick) override
+    {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+        uint32_t ahead = tick - uint32_t(ms);
+        if (ahead == 0 || ahead >= 0x80000000u)
+            return;
+        uint64_t until = ms + ahead;
+        timespec at;
+        at.tv_sec = time_t(until / 1000u);
+        at.tv_nsec = long(until % 1000u) * 1000000L;
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+    }
 };
 
 TSystemClock& SystemClock()
@@ -48,4 +64,5 @@ TClockSource& Current() { return Source ? *Source : SystemClock(); }
 uint32_t PlatformTicks() { return Current().Ticks(); }
 void PlatformSleep(uint32_t ms) { Current().Sleep(ms); }
 void PlatformYield() { Current().Yield(); }
+void PlatformSleepUntil(uint32_t tick) { Current().SleepUntil(tick); }
 void SetClockSource(TClockSource* source) { Source = source; }

@@ -336,11 +336,9 @@ void TDDrawObj::WaitFrame(int32_t mode)
             uint32_t ahead = WaitNextTime - now;
             if (ahead > MaxWaitAheadMs)
                 break;
-            // Sleeping through most of the rest spares the core; the deadline stays the same.
-            if (ahead > 1) {
-                PlatformSleep(ahead - 1);
-                now = PlatformTicks();
-            }
+            // Sleeping through the rest spares the core; it ends as the clock turns the deadline.
+            PlatformSleepUntil(WaitNextTime);
+            now = PlatformTicks();
         }
         // The next deadline counts from the end of this wait, so a late frame does not catch up.
         WaitFraction += FramePeriodFraction;

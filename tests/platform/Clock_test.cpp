@@ -47,6 +47,21 @@ TEST_F(ClockTest, FakeClockMovesOnlyWhenTold)
     EXPECT_EQ(PlatformTicks(), 1255u);
 }
 
+TEST_F(ClockTest, SleepUntilReachesTheTickAndNeverGoesBack)
+{
+    TFakeClock fake(0xFFFFFFF0u);
+    SetClockSource(&fake);
+    PlatformSleepUntil(0x20u);
+    EXPECT_EQ(PlatformTicks(), 0x20u);
+    PlatformSleepUntil(0x10u);
+    EXPECT_EQ(PlatformTicks(), 0x20u);
+
+    SetClockSource(nullptr);
+    const uint32_t tick = PlatformTicks() + 3;
+    PlatformSleepUntil(tick);
+    EXPECT_LT(uint32_t(PlatformTicks() - tick), 0x80000000u) << "woke before the tick";
+}
+
 // Elapsed time across the wrap is still the unsigned difference.
 TEST_F(ClockTest, FakeClockWraps)
 {
