@@ -75,6 +75,13 @@ enum TFontState { fsNone, fsLoading, fsReady, fsFailed };
 // load on a thread of their own, so that the game's window and title need not wait for them;
 // until they are in, the synthesizer is touched by that thread alone.
 struct TSharedSynth {
+    // Every player lets a load finish before it goes; this is for one never closed.
+    ~TSharedSynth()
+    {
+        if (Loader.joinable())
+            Loader.join();
+    }
+
     fluid_settings_t* Settings = nullptr;
     fluid_synth_t* Synth = nullptr;
     int FontId = -1;
