@@ -384,7 +384,8 @@ void TForm1::FormPaint()
     if (DDraw) {
         if (State != ssNetDialog)
             DDraw->Present(WindowHandle);
-    } else {
+    } else if (State != ssBoot && State != ssCreateDisplay) {
+        // During start-up the title's first frame follows at once.
         WindowHandle->PresentBlank();
     }
 }
