@@ -205,8 +205,10 @@ int32_t OpenSharedFont(const std::string& path)
         if (Shared.FontPath == path && (Shared.State == fsLoading || Shared.State == fsReady))
             return MidiOk;
     }
-    // Checked first: a file of another kind would have the loader complain on the console.
-    if (!fluid_is_soundfont(path.c_str()) || !SoundFontIsWhole(path))
+    // Checked first: a file of another kind would have the loader complain on the console. The
+    // size goes before the library's look at the header, which hands files it does not know to
+    // another library that keeps some of what it reads.
+    if (!SoundFontIsWhole(path) || !fluid_is_soundfont(path.c_str()))
         return MidiNoSoundFont;
     JoinLoader();
     {
