@@ -127,7 +127,7 @@ void MarkRadioRow(TMenuItem* parent, int32_t row)
         parent->Item(row)->SetChecked(true);
 }
 
-} // namespace
+}  // namespace
 
 TForm1::TForm1(TPlatformWindow* window)
     : State(ssBoot), Scene(nullptr), Window(1), VRam(0), TripleBuffer(0), FullScreen(3), FPSWait(1), BGMDevice(0),

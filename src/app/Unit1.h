@@ -68,13 +68,13 @@ public:
     ~TForm1() override;
 
     uint8_t State;
-    TScene* Scene;              // the current screen, owned; null between screens
-    uint8_t Window;             // 1 windowed display, 0 full screen
+    TScene* Scene;   // the current screen, owned; null between screens
+    uint8_t Window;  // 1 windowed display, 0 full screen
     uint8_t VRam;
     uint8_t TripleBuffer;
-    int32_t FullScreen;         // full-screen mode row 0..3; 4 = maximized borderless window
-    int32_t FPSWait;            // frame wait mode 0..3
-    int32_t BGMDevice;          // 1 audio CD, 2 MP3, any other value MIDI
+    int32_t FullScreen;  // full-screen mode row 0..3; 4 = maximized borderless window
+    int32_t FPSWait;     // frame wait mode 0..3
+    int32_t BGMDevice;   // 1 audio CD, 2 MP3, any other value MIDI
     uint8_t ScreenChangeRequest;
     uint8_t ApplyWindowStyle;
     uint8_t Inactive;

@@ -25,7 +25,7 @@ std::string Folded(const std::string& text)
     return folded;
 }
 
-} // namespace
+}  // namespace
 
 TMenuTable::TMenuTable() : Count(0), Cursor(0) {}
 

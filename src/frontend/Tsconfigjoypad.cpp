@@ -24,7 +24,7 @@ const int32_t MaskRows = 5;
 const int32_t ShownButtons = 12;
 
 
-} // namespace
+}  // namespace
 
 const int32_t JoyPadDefaults[5] = {1, 2, 8, 132, 256};
 

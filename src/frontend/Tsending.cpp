@@ -60,7 +60,7 @@ int32_t LandingLine(const TEventScript& script)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 TScene* MakeEnding() { return new TSEnding; }
 

@@ -58,7 +58,7 @@ bool Reserved(int32_t code)
     return code == VK_SHIFT || code == VK_CONTROL || (code >= VK_LEFT && code <= VK_DOWN);
 }
 
-} // namespace
+}  // namespace
 
 const int32_t KeyConfigDefaults[2][9] = {
     {85, 74, 72, 75, 65, 83, 90, 88, 32},
@@ -90,7 +90,9 @@ std::string TSKeyConfig::KeyName(int32_t code)
         if (name.Code == code)
             return name.Name;
     char text[24];
-    std::snprintf(text, sizeof(text), "???" "(%02Xh)", unsigned(uint32_t(code)));
+    std::snprintf(text, sizeof(text), "???"
+                                      "(%02Xh)",
+        unsigned(uint32_t(code)));
     return text;
 }
 

@@ -31,10 +31,10 @@ const int32_t TitleY = 50;
 const uint32_t TitleColor = 0x5AFFD5;  // COLORREF
 const int32_t TitleHeight = 28;
 const int32_t TitleWeight = 400;
-const uint32_t ListColor = 0x3278;     // COLORREF
+const uint32_t ListColor = 0x3278;  // COLORREF
 const int32_t ListHeight = 20;
 const int32_t ListWeight = 700;
-const int32_t OutlineColor = 0x3278;   // COLORREF
+const int32_t OutlineColor = 0x3278;  // COLORREF
 
 const int32_t ListX = 100;
 const int32_t ListY = 70;
@@ -58,7 +58,7 @@ bool IsReplayName(const char* name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TTextStyle ReplayTitleStyle()
 {
@@ -97,7 +97,7 @@ bool ReplayFileTime(const std::string& gamePath, std::string& text)
         return false;
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%02d/%02d/%02d %02d:%02d:%02d", (local.tm_year + 1900) % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     text = buffer;
     return true;
 }

@@ -37,7 +37,7 @@ const int32_t EasyStageLimit = 5;
 // What the world's Result holds once the lobby is closing.
 const uint8_t ResultCancelled = 1;
 
-} // namespace
+}  // namespace
 
 TScene* MakeNetwork() { return new TSNetwork; }
 

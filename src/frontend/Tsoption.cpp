@@ -34,7 +34,7 @@ void AddChoiceRow(TMenuTable& menu, const char* caption, const char* const* valu
     menu.SetChoice(chosen);
 }
 
-} // namespace
+}  // namespace
 
 TScene* MakeOption() { return new TSOption; }
 

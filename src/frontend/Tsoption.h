@@ -26,12 +26,12 @@ enum TOptionRow : int32_t {
 
 // Bits of the options' result word.
 enum : int32_t {
-    ofLeft = 0x200,          // always set: the screen was left
-    ofMusicShift = 1,        // bits 1-2: new music device + 1
-    ofDifficultyShift = 3,   // bits 3-4: new difficulty + 1
+    ofLeft = 0x200,         // always set: the screen was left
+    ofMusicShift = 1,       // bits 1-2: new music device + 1
+    ofDifficultyShift = 3,  // bits 3-4: new difficulty + 1
     ofKeyConfig = 0x20,
     ofJoyPadConfig = 0x40,
-    ofPlayer = 0x01,         // with a configuration bit: player 2
+    ofPlayer = 0x01,  // with a configuration bit: player 2
 };
 
 class TSOption : public TSTitleBase {
@@ -52,4 +52,3 @@ protected:
 };
 
 TScene* MakeOption();
-

@@ -125,16 +125,16 @@ uint32_t Channel(uint32_t color, int32_t shift) { return (color >> shift) & 0xFF
 
 bool ValidCharacter(int32_t id) { return id >= 0 && id < CharacterCount; }
 
-} // namespace
+}  // namespace
 
 void PackSelectInput(const TKeyBlock& repeat, const TKeyBlock& pressed, uint8_t (&bytes)[2])
 {
     bytes[0] = uint8_t(Bit(repeat.Button[kbUp], RecordUp) | Bit(repeat.Button[kbDown], RecordDown) |
-        Bit(repeat.Button[kbLeft], RecordLeft) | Bit(repeat.Button[kbRight], RecordRight) |
-        Bit(repeat.Button[kbShot], RecordShot) | Bit(repeat.Button[kbCharge], RecordCharge) |
-        Bit(pressed.Button[kbCharge], RecordChargePressed) | Bit(pressed.Button[kbCrystal], RecordCrystalPressed));
+                       Bit(repeat.Button[kbLeft], RecordLeft) | Bit(repeat.Button[kbRight], RecordRight) |
+                       Bit(repeat.Button[kbShot], RecordShot) | Bit(repeat.Button[kbCharge], RecordCharge) |
+                       Bit(pressed.Button[kbCharge], RecordChargePressed) | Bit(pressed.Button[kbCrystal], RecordCrystalPressed));
     bytes[1] = uint8_t(Bit(pressed.Button[kbClick], RecordClickPressed) |
-        Bit(pressed.Button[kbCancel], RecordCancelPressed));
+                       Bit(pressed.Button[kbCancel], RecordCancelPressed));
 }
 
 void UnpackSelectInput(const uint8_t (&bytes)[2], TKeyBlock& repeat, TKeyBlock& pressed)
@@ -202,7 +202,7 @@ void TSPlayerSelect::PaintBackdrop(int32_t surface)
             uint32_t color = 0;
             for (int32_t shift = 0; shift <= 16; shift += 8) {
                 const uint32_t c = (uint32_t(BandSteps - j) * Channel(from, shift) + uint32_t(j) * Channel(to, shift)) /
-                    uint32_t(BandSteps);
+                                   uint32_t(BandSteps);
                 color |= c << shift;
             }
             // The fifth band runs past the right edge into the bottom corner, so the picture tiles.

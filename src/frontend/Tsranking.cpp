@@ -139,7 +139,7 @@ int32_t StageRows()
     return GameObj && GameObj->Difficulty == 0 ? EasyStageLimit : StageLimit;
 }
 
-} // namespace
+}  // namespace
 
 TScene* MakeRanking() { return new TSRanking; }
 

@@ -32,7 +32,7 @@ const int32_t StageMenuY = 148;
 // Player 1's character in the low four bits, player 2's in the high four.
 const uint8_t FirstPlayerMask = 0x0F;
 
-} // namespace
+}  // namespace
 
 TScene* MakeSaveReplay() { return new TSSaveReplay; }
 

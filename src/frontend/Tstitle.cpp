@@ -40,7 +40,7 @@ const int32_t EasyStageLimit = 5;
 
 std::string StageText(int32_t stage) { return "STAGE " + std::to_string(stage); }
 
-} // namespace
+}  // namespace
 
 TScene* MakeTitle() { return new TSTitle; }
 

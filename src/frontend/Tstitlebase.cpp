@@ -33,7 +33,7 @@ const double BobPeriod = 32.0;
 
 const int32_t FadeStep = 50;
 
-} // namespace
+}  // namespace
 
 TSTitleBase::TSTitleBase() : TScene(), Menu(new TMenuTable), Wallpaper(0) {}
 

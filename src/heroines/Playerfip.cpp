@@ -12,9 +12,9 @@ const int32_t T9 = 9;
 const int32_t T10 = 10;
 const int32_t SideShot = 11;
 const int32_t WeakSideHp = 60;
-const int32_t Vx20 = 1678;   // 14 px per frame about 20.6 degrees off the horizontal
+const int32_t Vx20 = 1678;  // 14 px per frame about 20.6 degrees off the horizontal
 const int32_t Vy20 = 629;
-const int32_t Vx56 = 994;    // about 56.3 degrees
+const int32_t Vx56 = 994;  // about 56.3 degrees
 const int32_t Vy56 = 1491;
 const int32_t Vy90 = 1792;
 const int32_t FairyVx = 1536;
@@ -62,7 +62,9 @@ void TPlayerFip::Shoot()
     const int32_t p = PlayerNo;
     const TSpriteData& body = RecordAt(MainSprite);
 
-    FireShot(Template[Power < 3 ? T8 : Power < 5 ? T9 : T10], ShotGroup(p, 0), body, 32, 1);
+    FireShot(Template[Power < 3 ? T8 : Power < 5 ? T9
+                                                 : T10],
+        ShotGroup(p, 0), body, 32, 1);
     if (Power < 1)
         return;
 
@@ -101,7 +103,8 @@ void TPlayerFip::FairyShoot()
 {
     if (!GameObj)
         return;
-    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9 : T10];
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9
+                                                               : T10];
     TSpriteData& shot = FireShot(t, ShotGroup(PlayerNo, 7), RecordAt(FairySprite), 32, 1);
     shot.VX = FairyVx;
     // Successive volleys fan out with the body's age; the remainder keeps the dividend's sign.

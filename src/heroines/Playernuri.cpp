@@ -20,7 +20,7 @@ const int8_t NuriId = 5;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t MainShots = 0;      // shot groups relative to 8 + 8p
+const int32_t MainShots = 0;  // shot groups relative to 8 + 8p
 const int32_t WaveShots = 1;
 const int32_t MarkerShots = 2;
 const int32_t IconShots = 3;
@@ -31,7 +31,7 @@ const uint8_t Disguise = 2;
 const int32_t MaxPower = 5;
 const int32_t MaxRadius = 160;
 const int32_t RadiusStep = 10;
-const int32_t HeadBack = 20;       // the arrowhead's barbs sit this far inside the bow
+const int32_t HeadBack = 20;  // the arrowhead's barbs sit this far inside the bow
 const int32_t RelockFrames = 14;
 const int32_t LockExpiry = 255;
 const int32_t MarkerStart = 248;
@@ -83,7 +83,8 @@ TPlayerNuriC::~TPlayerNuriC()
 
 int32_t TPlayerNuriC::Level() const
 {
-    return Power < 0 ? 0 : Power > MaxPower ? MaxPower : Power;
+    return Power < 0 ? 0 : Power > MaxPower ? MaxPower
+                                            : Power;
 }
 
 int32_t TPlayerNuriC::MaxLocks() const
@@ -168,7 +169,7 @@ void TPlayerNuriC::OnSpawned()
     Template21.DrawMode = Scaled;
     for (int32_t i = 0; i < MarkerRecords; i++) {
         LockIcon[i] = GameObj->CreateSprite(&Template21, ShotGroup(PlayerNo, IconShots), (20 + 20 * i) * Px,
-                                            (35 + 313 * PlayerNo) * Px);
+            (35 + 313 * PlayerNo) * Px);
         if (TSpriteData* icon = LiveRecord(LockIcon[i])) {
             icon->DrawMode = Hidden;
             icon->Param = IconScale;
@@ -241,11 +242,11 @@ void TPlayerNuriC::ChargeBow()
         if (TPolyLine* l = Line(line))
             l->Color = uint32_t((body.Age & 7) * 32) << 8;
         GameObj->SetPolyLinePoint(line, 0, cx + Trunc32(std::cos(a - Pi / 48) * r),
-                                  cy + Trunc32(std::sin(a - Pi / 48) * r));
+            cy + Trunc32(std::sin(a - Pi / 48) * r));
         GameObj->SetPolyLinePoint(line, 1, cx + Trunc32(std::cos(a) * ChargeRadius),
-                                  cy + Trunc32(std::sin(a) * ChargeRadius));
+            cy + Trunc32(std::sin(a) * ChargeRadius));
         GameObj->SetPolyLinePoint(line, 2, cx + Trunc32(std::cos(a + Pi / 48) * r),
-                                  cy + Trunc32(std::sin(a + Pi / 48) * r));
+            cy + Trunc32(std::sin(a + Pi / 48) * r));
     }
 
     if (FreeLocks() <= 0)
@@ -332,7 +333,9 @@ void TPlayerNuriC::Shoot()
     const TSpriteData& body = RecordAt(MainSprite);
 
     if (GameObj->FreeCount(ShotGroup(p, MainShots)) > 0) {
-        FireShot(Template[Power < 1 ? T8 : Power < 4 ? T9 : T10], ShotGroup(p, MainShots), body, 24, -2);
+        FireShot(Template[Power < 1 ? T8 : Power < 4 ? T9
+                                                     : T10],
+            ShotGroup(p, MainShots), body, 24, -2);
         if (Power >= 2) {
             // The wave shot's starting height swings 12 px either way over 32 frames.
             const int32_t swing = Trunc32(std::sin(2 * Pi * (body.Age & 31) / 32) * 12);
@@ -370,7 +373,7 @@ void TPlayerNuriC::Shoot()
         b++;
         m.Work1 = ArrowFlying;
         const int32_t arrow = GameObj->CreateSprite(&Template22, group, WrapAdd(body.X, 16 * Px),
-                                                    WrapAdd(body.Y, -2 * Px));
+            WrapAdd(body.Y, -2 * Px));
         if (arrow <= 0) {
             // No arrow to end the lock: let the next update free it.
             m.Work1 = Finished;
@@ -429,7 +432,8 @@ void TPlayerNuriC::FairyShoot()
 {
     if (!GameObj)
         return;
-    const TSpriteData& t = Template[Power < 2 ? T8 : Power < MaxPower ? T9 : T10];
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < MaxPower ? T9
+                                                                      : T10];
     TSpriteData& shot = FireShot(t, ShotGroup(PlayerNo, FairyShots), RecordAt(FairySprite), 24, -2);
     shot.VX = FairyVx;
     // The remainder keeps the dividend's sign.

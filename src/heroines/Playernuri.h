@@ -42,13 +42,13 @@ public:
     TSpriteData Template20;
     TSpriteData Template21;
     TSpriteData Template22;
-    int32_t IdleImage = 0;      // the first of the two extra idle pictures; 0 when not loaded
+    int32_t IdleImage = 0;  // the first of the two extra idle pictures; 0 when not loaded
     int32_t BowSprite[BowPieces] = {};
-    int32_t ChargeRadius = 0;   // px, 0..160
+    int32_t ChargeRadius = 0;  // px, 0..160
     int32_t LockIcon[MarkerRecords] = {};
     // Lock markers in the order they were placed.
     std::vector<int32_t> Locks;
-    int32_t BowTimer = 255;     // frames since the last release
+    int32_t BowTimer = 255;  // frames since the last release
 
 private:
     void RemoveLock(size_t i);

@@ -205,7 +205,9 @@ void TPlayerPeline::Shoot()
     const int32_t p = PlayerNo;
     const TSpriteData& body = RecordAt(MainSprite);
 
-    FireShot(Template[Power < 2 ? T8 : Power < 5 ? T9 : T10], ShotGroup(p, MainGroup), body, 32, -2);
+    FireShot(Template[Power < 2 ? T8 : Power < 5 ? T9
+                                                 : T10],
+        ShotGroup(p, MainGroup), body, 32, -2);
 
     RingCount = WrapAdd(RingCount, 1);
     if (Power < 1 || RingCount % RingEvery != 0)
@@ -222,7 +224,8 @@ void TPlayerPeline::FairyShoot()
 {
     if (!GameObj)
         return;
-    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9 : T10];
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9
+                                                               : T10];
     TSpriteData& shot = FireShot(t, ShotGroup(PlayerNo, FairyGroup), RecordAt(FairySprite), 32, -2);
     shot.VX = FairyVx;
     // The remainder keeps the dividend's sign.
@@ -282,7 +285,7 @@ void TPlayerPeline::Guard()
         if (even) {
             const TMyPoint n = MyMath.Normalize(WrapSub(touched.X, body.X), WrapSub(touched.Y, body.Y));
             TSpriteData& s = At(GameObj->CreateSprite(&Template[SmallSparkTemplate], ParticleGroup,
-                                                      WrapAdd(body.X, 16 * n.x), WrapAdd(body.Y, 16 * n.y)));
+                WrapAdd(body.X, 16 * n.x), WrapAdd(body.Y, 16 * n.y)));
             s.Param = 256 - MyMath.Random(10);
             s.Work4 = -10;
             s.VX = MyMath.Random(256) + 8 * n.x - 128;
@@ -331,7 +334,7 @@ void TPlayerPeline::RunBurst()
             for (int32_t i = 0; i < RingPoints; i++) {
                 const double angle = i * 2 * Pi / RingSides;
                 GameObj->SetPolyLinePoint(burstRing.Image, i, WrapAdd(cx, Trunc32(std::cos(angle) * radius)),
-                                          WrapAdd(cy, Trunc32(std::sin(angle) * radius)));
+                    WrapAdd(cy, Trunc32(std::sin(angle) * radius)));
             }
         }
 

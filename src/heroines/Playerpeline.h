@@ -27,14 +27,14 @@ public:
     void Reserved() override {}
     void Update(TKeyBlock& held, TKeyBlock& pressed) override;
 
-    TSpriteData Template20;   // the ring shot
-    TSpriteData Template21;   // the guard aura
-    TSpriteData Template22;   // the burst ring, a polyline
-    TSpriteData Template23;   // the guard gauge
+    TSpriteData Template20;  // the ring shot
+    TSpriteData Template21;  // the guard aura
+    TSpriteData Template22;  // the burst ring, a polyline
+    TSpriteData Template23;  // the guard gauge
     TPSRing* Ring;
     int32_t AuraSprite = 0;
     int32_t GuardGauge = 0;
-    int32_t BurstTimer = 0;       // frames of burst left
+    int32_t BurstTimer = 0;  // frames of burst left
     int32_t BurstRingSprite = 0;
     int32_t GuardBarSprite = 0;
     int32_t GuardSoundTimer = 0;  // frames since the guard sound

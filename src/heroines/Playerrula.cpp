@@ -9,7 +9,7 @@ const int8_t RulaId = 2;
 const int32_t T8 = 8;
 const int32_t T9 = 9;
 const int32_t T10 = 10;
-const int32_t MainGroup = 4;     // 12 + 8p: its size paces the volleys
+const int32_t MainGroup = 4;  // 12 + 8p: its size paces the volleys
 const int32_t StrongInnerHp = 125;
 const int32_t StrongOuterHp = 75;
 
@@ -38,7 +38,8 @@ void TPlayerRula::Shoot()
     FireShot(Template[Power < 4 ? T9 : T10], ShotGroup(p, MainGroup), body, 32, -2);
 
     if (Power >= 1) {
-        const TSpriteData& t = Template[Power == 1 ? T8 : Power < 5 ? T9 : T10];
+        const TSpriteData& t = Template[Power == 1 ? T8 : Power < 5 ? T9
+                                                                    : T10];
         TSpriteData& upper = FireShot(t, ShotGroup(p, 2), body, 24, -12);
         TSpriteData& lower = FireShot(t, ShotGroup(p, 3), body, 24, 8);
         if (Power >= 5) {
@@ -62,6 +63,7 @@ void TPlayerRula::FairyShoot()
 {
     if (!GameObj)
         return;
-    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9 : T10];
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < 5 ? T9
+                                                               : T10];
     FireShot(t, ShotGroup(PlayerNo, 7), RecordAt(FairySprite), 32, -2);
 }

@@ -26,8 +26,8 @@ const int32_t HalfTurn = 360;
 const int32_t BeamHp = 70;
 const int32_t FullPowerBeamHp = 82;
 const int32_t MaxPower = 5;
-const int32_t HeadSpread = 40;     // px around the body
-const int32_t HeadLinger = 20;     // frames before an idle head slides back
+const int32_t HeadSpread = 40;  // px around the body
+const int32_t HeadLinger = 20;  // frames before an idle head slides back
 const int32_t HeadEasing = 5;
 const int32_t ConeDX = 18;
 const int32_t ConeDY = -2;
@@ -123,7 +123,8 @@ void TPlayerSivo::FairyShoot()
 {
     if (!GameObj)
         return;
-    const TSpriteData& t = Template[Power < 2 ? T8 : Power < MaxPower ? T9 : T10];
+    const TSpriteData& t = Template[Power < 2 ? T8 : Power < MaxPower ? T9
+                                                                      : T10];
     FireShot(t, ShotGroup(PlayerNo, 7), RecordAt(FairySprite), 32, -2);
 }
 
@@ -134,7 +135,8 @@ void TPlayerSivo::UpdateLockOn(const TKeyBlock& held)
     const TSpriteData& body = RecordAt(MainSprite);
     if (NamesRecord(ConeSprite))
         GameObj->Sprites[ConeSprite].DrawMode = PolyLineMode;
-    const int32_t n = Power < 0 ? 1 : Power + 1 < BeamCount ? Power + 1 : BeamCount;
+    const int32_t n = Power < 0 ? 1 : Power + 1 < BeamCount ? Power + 1
+                                                            : BeamCount;
 
     TurnCone(held);
     TCone cone;
@@ -154,7 +156,7 @@ void TPlayerSivo::TurnCone(const TKeyBlock& held)
 {
     // The cone points away from the held direction, so the player aims behind while moving.
     const int d = TKeyInputEx::DirectionCode(held.Button[kbUp], held.Button[kbDown], held.Button[kbLeft],
-                                             held.Button[kbRight]);
+        held.Button[kbRight]);
     if (!held.Button[kbShot] && d >= 1 && d <= 8) {
         int32_t t = ((d + 1) & 7) * 90;
         if (AimAngle != t) {
@@ -215,10 +217,10 @@ void TPlayerSivo::DrawCone(const TCone& cone, int32_t age)
     if (TPolyLine* line = Line(image))
         line->Color = uint32_t((age & 7) * 32) << 8;
     GameObj->SetPolyLinePoint(image, 0, cone.X + Trunc32(std::cos(f - ConeHalfWidth) * ConeLength),
-                              cone.Y + Trunc32(std::sin(f - ConeHalfWidth) * ConeLength));
+        cone.Y + Trunc32(std::sin(f - ConeHalfWidth) * ConeLength));
     GameObj->SetPolyLinePoint(image, 1, cone.X, cone.Y);
     GameObj->SetPolyLinePoint(image, 2, cone.X + Trunc32(std::cos(f + ConeHalfWidth) * ConeLength),
-                              cone.Y + Trunc32(std::sin(f + ConeHalfWidth) * ConeLength));
+        cone.Y + Trunc32(std::sin(f + ConeHalfWidth) * ConeLength));
 }
 
 void TPlayerSivo::RunBeams(const TCone& cone, int32_t n, const int32_t (&target)[BeamCount], bool firing, bool odd)

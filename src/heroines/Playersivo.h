@@ -24,7 +24,7 @@ public:
     // Template 20: the aim cone; template 21: the beams. Both are polyline sprites.
     TSpriteData Template20;
     TSpriteData Template21;
-    int32_t AimAngle = 0;    // half degrees 0..719: 0 right, 180 down, 360 left, 540 up
+    int32_t AimAngle = 0;  // half degrees 0..719: 0 right, 180 down, 360 left, 540 up
     int32_t ConeSprite = 0;
     int32_t BeamSprite[BeamCount] = {};  // each beam's Work3 holds its head record
 

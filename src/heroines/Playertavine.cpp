@@ -37,7 +37,7 @@ const int32_t GaugeFull = 256;
 const int32_t FindsEnemies = 0x2;
 const int32_t TargetFirstGroup = 2;
 const int32_t StraightFrames = 2;
-const int32_t Steering = 10;    // the velocity closes a tenth of the gap each frame
+const int32_t Steering = 10;  // the velocity closes a tenth of the gap each frame
 
 bool TwoPlayerGame()
 {
@@ -170,13 +170,16 @@ void TPlayerTavine::Shoot()
     const int32_t p = PlayerNo;
     const TSpriteData& body = RecordAt(MainSprite);
 
-    FireShot(Template[Power < 2 ? T8 : Power < 4 ? T9 : T10], ShotGroup(p, MainGroup), body, 32, -2);
+    FireShot(Template[Power < 2 ? T8 : Power < 4 ? T9
+                                                 : T10],
+        ShotGroup(p, MainGroup), body, 32, -2);
     if (Power < 1)
         return;
 
     // Of the 12 records of each side group, more than 8 must be free up to level 2, more than 4 up to
     // level 4.
-    const int32_t mustBeFree = Power <= 2 ? 8 : Power <= 4 ? 4 : -1;
+    const int32_t mustBeFree = Power <= 2 ? 8 : Power <= 4 ? 4
+                                                           : -1;
     const int32_t upper = ShotGroup(p, UpperGroup);
     const int32_t lower = ShotGroup(p, LowerGroup);
     if (GameObj->FreeCount(upper) <= mustBeFree || GameObj->FreeCount(lower) <= mustBeFree)

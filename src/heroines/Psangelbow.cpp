@@ -109,7 +109,8 @@ bool TPSAngelBow::FadeAway(int32_t index, TSpriteData& a, int32_t mi)
 {
     TSpriteData& m = GameObj->Sprites[mi];
     TPolyLine* line = a.Image >= 0 && a.Image < int32_t(GameObj->PolyLines.size())
-        ? &GameObj->PolyLines[size_t(a.Image)] : nullptr;
+                          ? &GameObj->PolyLines[size_t(a.Image)]
+                          : nullptr;
     if (line && line->Count > 1) {
         line->Count--;
     } else {
@@ -205,7 +206,7 @@ void TPSAngelBow::ShockSparks(const TSpriteData& a, const TSpriteData& target)
         const int32_t dx = (MyMath.Random(w) - w / 2) * Px;
         const int32_t dy = (MyMath.Random(hgt) - hgt / 2) * Px;
         const int32_t s = GameObj->CreateSprite(&ShockTemplate, ParticleGroup, WrapAdd(target.X, dx),
-                                                WrapAdd(target.Y, dy));
+            WrapAdd(target.Y, dy));
         const int32_t wait = 15 + MyMath.Random(10);
         if (s > 0)
             GameObj->Sprites[s].Work1 = wait;

@@ -25,7 +25,7 @@ bool FitsTmsf(int32_t track, int32_t minute, int32_t second, int32_t frame)
            second < SecondsPerMinute && frame >= 0 && frame < CdSectorsPerSecond;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t PackTmsf(int32_t track, int32_t minute, int32_t second, int32_t frame)
 {

@@ -12,13 +12,49 @@
 #include <ctime>
 
 const char* const MidiFullSet[BgmCount] = {
-    "pinch", "stage1", "stage1", "stage2", "stage1", "stage5", "boss1", "", "", "",
-    "title", "playerselect", "ranking", "nameentry", "bossbubble", "boss1", "boss1", "boss1", "boss1", "stage2main",
+    "pinch",
+    "stage1",
+    "stage1",
+    "stage2",
+    "stage1",
+    "stage5",
+    "boss1",
+    "",
+    "",
+    "",
+    "title",
+    "playerselect",
+    "ranking",
+    "nameentry",
+    "bossbubble",
+    "boss1",
+    "boss1",
+    "boss1",
+    "boss1",
+    "stage2main",
 };
 
 const char* const MidiBasicSet[BgmCount] = {
-    "", "stage1", "stage1", "stage2", "stage1", "stage1", "boss1", "", "", "",
-    "title", "playerselect", "ranking", "nameentry", "boss1", "boss1", "boss1", "boss1", "boss1", "stage1",
+    "",
+    "stage1",
+    "stage1",
+    "stage2",
+    "stage1",
+    "stage1",
+    "boss1",
+    "",
+    "",
+    "",
+    "title",
+    "playerselect",
+    "ranking",
+    "nameentry",
+    "boss1",
+    "boss1",
+    "boss1",
+    "boss1",
+    "boss1",
+    "stage1",
 };
 
 namespace {
@@ -63,7 +99,7 @@ std::string DateTimeText()
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int32_t FindLoopTick(const uint8_t* data, size_t size)
 {

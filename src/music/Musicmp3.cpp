@@ -10,7 +10,7 @@ const char* const TableFile = "winmedia\\WinMediaPlayer.ini";
 const char* const PathKey = "Path";
 const char* const DefaultPath = "hoge.mp3";
 
-} // namespace
+}  // namespace
 
 TMusicMp3::TMusicMp3() { Device = mdMp3; }
 

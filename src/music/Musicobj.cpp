@@ -4,8 +4,26 @@
 #include "shell/Hiscore.h"
 
 const char* const BgmSection[BgmCount] = {
-    "", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last", "", "", "",
-    "Title", "PlayerSelect", "Ranking", "NameEntry", "Bubble", "Grumb", "Kani", "NovaTerm", "Quembra", "Varkon",
+    "",
+    "Yuyake",
+    "Jyouku",
+    "Varkon",
+    "Sylvarn",
+    "InNovaTerm",
+    "Last",
+    "",
+    "",
+    "",
+    "Title",
+    "PlayerSelect",
+    "Ranking",
+    "NameEntry",
+    "Bubble",
+    "Grumb",
+    "Kani",
+    "NovaTerm",
+    "Quembra",
+    "Varkon",
 };
 
 TMusicObj::TMusicObj() : Muted(0), Device(mdMidi), Current(-1) {}

@@ -10,7 +10,9 @@ constexpr int32_t BgmCount = 20;
 extern const char* const BgmSection[BgmCount];
 inline bool IsBgmId(int32_t id) { return id >= 0 && id < BgmCount; }
 
-enum TMusicDevice : int32_t { mdMidi = 0, mdCd = 1, mdMp3 = 2 };
+enum TMusicDevice : int32_t { mdMidi = 0,
+    mdCd = 1,
+    mdMp3 = 2 };
 
 class TMusicObj {
 public:

@@ -29,7 +29,7 @@ const char* ResultText(TSessionResult result)
     return "CreatePlayer_Error";
 }
 
-} // namespace
+}  // namespace
 
 TDPlayObj::TDPlayObj(TSessionMaker maker)
     : Maker(maker ? std::move(maker) : TSessionMaker([] { return CreateNetworkSession(); }))

@@ -14,10 +14,10 @@ class TSession;
 // which a lock-step key message never has.
 constexpr uint32_t NetMsgPing = 0x40000001;
 constexpr uint32_t NetMsgPong = 0x40000002;
-constexpr uint32_t NetMsgStageSetup = 0x40000003;   // start-stage index, input rate
-constexpr uint32_t NetMsgStartItems = 0x40000004;   // crystal count of each player
-constexpr uint32_t NetMsgStageSeed = 0x40000005;    // seed, difficulty
-constexpr uint32_t NetMsgResend = 0x40000006;       // frame number: the peer asks for that record again
+constexpr uint32_t NetMsgStageSetup = 0x40000003;  // start-stage index, input rate
+constexpr uint32_t NetMsgStartItems = 0x40000004;  // crystal count of each player
+constexpr uint32_t NetMsgStageSeed = 0x40000005;   // seed, difficulty
+constexpr uint32_t NetMsgResend = 0x40000006;      // frame number: the peer asks for that record again
 constexpr uint32_t NetPingSize = 4;
 constexpr uint32_t NetStageSetupSize = 12;
 constexpr uint32_t NetStartItemsSize = 8;
@@ -47,15 +47,15 @@ public:
     const uint8_t* Receive(uint32_t* size = nullptr);
 
     std::unique_ptr<TSession> Play;  // null when not connected
-    bool Active = false;       // connected: the local player exists
-    bool Host = false;         // this machine created the session
-    bool SessionOpen = false;  // the session was created here and must be closed
-    bool PeerLeft = false;     // a player of the session is gone; never cleared
-    bool Rematch = false;      // send the rematch message at the next handshake poll
+    bool Active = false;             // connected: the local player exists
+    bool Host = false;               // this machine created the session
+    bool SessionOpen = false;        // the session was created here and must be closed
+    bool PeerLeft = false;           // a player of the session is gone; never cleared
+    bool Rematch = false;            // send the rematch message at the next handshake poll
     int32_t LocalId = -1;
-    int32_t RemoteId = -1;     // -1 until the first handshake
+    int32_t RemoteId = -1;        // -1 until the first handshake
     std::vector<uint8_t> Buffer;  // the last message received
-    uint32_t Latency = 0;      // host: the ping's send time, then the round trip in ms
+    uint32_t Latency = 0;         // host: the ping's send time, then the round trip in ms
 
 private:
     // One message of any sender: false when none. from is 0 for the session's own notices.

@@ -6,7 +6,7 @@ namespace {
 // not held up for long when nothing arrives.
 const uint32_t IdleWaitMs = 50;
 
-} // namespace
+}  // namespace
 
 TApplication Application;
 

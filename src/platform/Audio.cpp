@@ -167,7 +167,7 @@ private:
     int Channels = 0;
 };
 
-} // namespace
+}  // namespace
 
 uint32_t CheckSoundFormat(const TPcmFormat* format, uint32_t bytes)
 {

@@ -98,7 +98,7 @@ bool ReadPixels(SDL_Surface* picture, std::vector<uint8_t>& pixels)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool TBitmap::LoadFromFile(const std::string& path)
 {

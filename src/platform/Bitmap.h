@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-enum TBitmapPixelFormat { pf8bit, pf24bit };
+enum TBitmapPixelFormat { pf8bit,
+    pf24bit };
 
 class TBitmap {
 public:

@@ -57,7 +57,7 @@ int16_t LittleEndianSample(const uint8_t* bytes)
     return int16_t(value >= 0x8000 ? value - 0x10000 : value);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t CddbDiscId(const int32_t* trackStarts, int32_t count, int32_t leadOut)
 {
@@ -225,7 +225,8 @@ std::unique_ptr<TCdPlayer> TCdPlayer::Open(const std::string& path, TReading rea
         cdio_free(drive);
     }
     bool image = IsRegularFile(source);
-    driver_id_t driver = !image ? DRIVER_DEVICE : EndsWithNoCase(source, ".cue") ? DRIVER_BINCUE : DRIVER_UNKNOWN;
+    driver_id_t driver = !image ? DRIVER_DEVICE : EndsWithNoCase(source, ".cue") ? DRIVER_BINCUE
+                                                                                 : DRIVER_UNKNOWN;
 
     std::unique_ptr<TDisc> disc(new (std::nothrow) TDisc);
     if (!disc)

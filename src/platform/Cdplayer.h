@@ -22,7 +22,8 @@ class TCdPlayer : public TMusicSource {
 public:
     // A drive may take seconds to answer, so its sectors are read ahead on a thread of their own;
     // an image is read on the audio thread, a sector at a time, unless asked otherwise.
-    enum TReading { crAuto, crReadAhead };
+    enum TReading { crAuto,
+        crReadAhead };
 
     // The drive or image at path (empty: the system's CD drive), with its table of contents read;
     // null without a drive, without a disc or with a table that makes no sense.

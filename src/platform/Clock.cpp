@@ -59,7 +59,7 @@ TClockSource* Source = nullptr;
 
 TClockSource& Current() { return Source ? *Source : SystemClock(); }
 
-} // namespace
+}  // namespace
 
 uint32_t PlatformTicks() { return Current().Ticks(); }
 void PlatformSleep(uint32_t ms) { Current().Sleep(ms); }

@@ -55,7 +55,7 @@ uint32_t BlendChannel(uint32_t under, uint32_t over, uint32_t mask, uint32_t cov
 // A coverage of at least this sets a pixel where text is drawn without blending.
 const uint8_t MonoThreshold = 128;
 
-} // namespace
+}  // namespace
 
 uint32_t TDeviceContext::PixelValue(uint32_t color) const
 {

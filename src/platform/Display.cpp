@@ -63,7 +63,7 @@ private:
     int Calls = 0;
 };
 
-} // namespace
+}  // namespace
 
 TDisplayDevice::~TDisplayDevice()
 {

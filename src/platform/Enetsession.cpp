@@ -96,7 +96,7 @@ bool AskInWindow(std::string& address)
     return PromptLine("Link to session", "Host (name or address, optionally :port)", address);
 }
 
-} // namespace
+}  // namespace
 
 class TEnetSession : public TSession {
 public:
@@ -225,7 +225,8 @@ private:
         bool connected = false;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
+                deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0)
                 break;
             const enet_uint32 slice = left < SearchSliceMs ? enet_uint32(left) : SearchSliceMs;
@@ -246,8 +247,7 @@ private:
                 Abandon();
                 return connected ? TSessionResult::Join : TSessionResult::NotFound;
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                const bool welcome = event.channelID == ControlChannel && event.packet->dataLength == 4
-                    && ReadU32(event.packet->data) == JoinWord();
+                const bool welcome = event.channelID == ControlChannel && event.packet->dataLength == 4 && ReadU32(event.packet->data) == JoinWord();
                 if (event.channelID != ControlChannel)
                     Keep(event.packet);
                 enet_packet_destroy(event.packet);

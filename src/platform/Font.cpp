@@ -35,7 +35,10 @@ const FT_Fixed ItalicShear = 0x3600;
 const uint32_t NotdefKey = 0xFFFFFFFFu;
 const double Pi = 3.14159265358979323846;
 
-enum TEncoding { Cp1252, Cp932, Cp950, EncodingCount };
+enum TEncoding { Cp1252,
+    Cp932,
+    Cp950,
+    EncodingCount };
 const char* const EncodingNames[EncodingCount] = {"CP1252", "CP932", "CP950"};
 
 TEncoding EncodingOf(uint8_t charset)
@@ -149,7 +152,7 @@ struct TGlyphEntry {
     std::vector<uint8_t> Pixels;
     int64_t AdvanceX = 0;  // 26.6, y down
     int64_t AdvanceY = 0;
-    int64_t Along = 0;     // 26.6 along the baseline
+    int64_t Along = 0;  // 26.6 along the baseline
     bool Missing = false;
 };
 
@@ -184,7 +187,7 @@ struct TInstance {
     std::unordered_map<uint32_t, TGlyphEntry> Glyphs[2];
 };
 
-} // namespace
+}  // namespace
 
 class TFont {
 public:
@@ -595,7 +598,7 @@ TFont* TTextCache::DefaultFont()
     return Default;
 }
 
-} // namespace
+}  // namespace
 
 TFont* CreateFont(const TFontDesc& desc) { return Cache().Create(desc); }
 

@@ -24,21 +24,21 @@ struct TFontDesc {            // the arguments of a GDI CreateFont call
     int32_t Orientation = 0;  // ignored (as GDI does in its compatible mode)
     int32_t Weight = 400;     // 0 = 400; 700 bold; 900 black
     uint8_t Italic = 0, Underline = 0, StrikeOut = 0;
-    uint8_t CharSet = 1;      // 0 ANSI, 1 DEFAULT, 128 SHIFTJIS, 136 CHINESEBIG5, others
+    uint8_t CharSet = 1;  // 0 ANSI, 1 DEFAULT, 128 SHIFTJIS, 136 CHINESEBIG5, others
     uint8_t OutPrecision = 0, ClipPrecision = 0;
-    uint8_t Quality = 0;      // 3 = non-antialiased
+    uint8_t Quality = 0;  // 3 = non-antialiased
     uint8_t PitchAndFamily = 0;
-    std::string Face;         // face name as bytes in the character set's encoding (may be CP932)
+    std::string Face;  // face name as bytes in the character set's encoding (may be CP932)
 };
 
-class TFont;                                    // opaque
-TFont* CreateFont(const TFontDesc& desc);       // never null: an unknown face falls back
-void DeleteFont(TFont* font);                   // null is fine
+class TFont;                               // opaque
+TFont* CreateFont(const TFontDesc& desc);  // never null: an unknown face falls back
+void DeleteFont(TFont* font);              // null is fine
 
 // A rendered glyph: one coverage byte per pixel (0 or 255 when monochrome), kept by the cache.
 struct TGlyphImage {
-    int32_t Left = 0;   // from the pen position to the first column
-    int32_t Top = 0;    // from the pen position up to the first row
+    int32_t Left = 0;  // from the pen position to the first column
+    int32_t Top = 0;   // from the pen position up to the first row
     int32_t Width = 0;
     int32_t Rows = 0;
     const uint8_t* Coverage = nullptr;
@@ -54,8 +54,8 @@ struct TPlacedGlyph {
 struct TTextLayout {
     double DirectionX = 1;  // the baseline's direction
     double DirectionY = 0;
-    double Advance = 0;     // pen travel along the baseline
-    int32_t Ascent = 0;     // the cell above and below the baseline
+    double Advance = 0;  // pen travel along the baseline
+    int32_t Ascent = 0;  // the cell above and below the baseline
     int32_t Descent = 0;
     bool Mono = false;
     bool Underline = false;

@@ -7,7 +7,7 @@ namespace {
 
 SDL_Texture* FontTexture = nullptr;
 
-} // namespace
+}  // namespace
 
 bool MenuRendererInit(SDL_Renderer* renderer)
 {

@@ -69,10 +69,10 @@ bool ReadWholeFile(const std::string& path, std::string& text)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 struct TIniFile::TData {
-    CSimpleIniA Ini; // sections and keys without regard to case
+    CSimpleIniA Ini;  // sections and keys without regard to case
     TData() : Ini(false, false, false) { Ini.SetSpaces(false); }
 };
 

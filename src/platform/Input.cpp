@@ -22,8 +22,17 @@ const int MouseButtonCount = 5;
 
 // The codes Windows also gives the two sides of the modifiers and the mouse buttons.
 enum : uint8_t {
-    VK_LBUTTON = 1, VK_RBUTTON = 2, VK_MBUTTON = 4, VK_XBUTTON1 = 5, VK_XBUTTON2 = 6,
-    VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5,
+    VK_LBUTTON = 1,
+    VK_RBUTTON = 2,
+    VK_MBUTTON = 4,
+    VK_XBUTTON1 = 5,
+    VK_XBUTTON2 = 6,
+    VK_LSHIFT = 0xA0,
+    VK_RSHIFT = 0xA1,
+    VK_LCONTROL = 0xA2,
+    VK_RCONTROL = 0xA3,
+    VK_LMENU = 0xA4,
+    VK_RMENU = 0xA5,
 };
 
 const uint8_t MouseButtonKey[MouseButtonCount] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON, VK_XBUTTON1, VK_XBUTTON2};
@@ -80,7 +89,8 @@ public:
         caps.XMax = AxisMax;
         caps.YMin = 0;
         caps.YMax = AxisMax;
-        caps.Buttons = uint32_t(buttons < 0 ? 0 : buttons > MaxJoystickButtons ? MaxJoystickButtons : buttons);
+        caps.Buttons = uint32_t(buttons < 0 ? 0 : buttons > MaxJoystickButtons ? MaxJoystickButtons
+                                                                               : buttons);
         return true;
     }
 
@@ -186,7 +196,9 @@ private:
         SDL_Joystick* Joystick;
         SDL_JoystickID Instance;
     };
-    enum class TJoystickState { Unopened, Ready, Failed };
+    enum class TJoystickState { Unopened,
+        Ready,
+        Failed };
 
     void Hold(uint8_t key, bool down)
     {
@@ -312,7 +324,7 @@ TInputSource* Source = nullptr;
 
 TInputSource& Current() { return Source ? *Source : SdlInput(); }
 
-} // namespace
+}  // namespace
 
 void SetInputSource(TInputSource* source) { Source = source; }
 

@@ -13,22 +13,24 @@ enum : int { MaxJoysticks = 16 };
 // The high bit of a key state: the key is down now.
 enum : uint16_t { KeyStateDown = 0x8000 };
 
-enum : uint32_t { MouseButtonLeft = 1, MouseButtonRight = 2, MouseButtonMiddle = 4 };
+enum : uint32_t { MouseButtonLeft = 1,
+    MouseButtonRight = 2,
+    MouseButtonMiddle = 4 };
 
 struct TJoystickCaps {
     uint32_t XMin, XMax;
     uint32_t YMin, YMax;
-    uint32_t Buttons;   // how many
+    uint32_t Buttons;  // how many
 };
 
 struct TJoystickPosition {
     uint32_t X, Y;
-    uint32_t Buttons;   // button n (from 1) is bit n-1
+    uint32_t Buttons;  // button n (from 1) is bit n-1
 };
 
 struct TMouseReading {
-    int32_t DeltaX, DeltaY;   // motion since the last reading; right and down are positive
-    uint32_t Buttons;         // MouseButton* bits held now
+    int32_t DeltaX, DeltaY;  // motion since the last reading; right and down are positive
+    uint32_t Buttons;        // MouseButton* bits held now
 };
 
 class TInputSource {

@@ -47,9 +47,7 @@ bool Decode(jpeg_decompress_struct& info, TJpegError& error, FILE* file, TBitmap
     info.scale_num = 1;
     info.scale_denom = 1;
     jpeg_calc_output_dimensions(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > MaxJpegSide
-        || info.output_height > MaxJpegSide || uint64_t(info.output_width) * info.output_height > MaxJpegPixels
-        || info.output_components != 3)
+    if (info.output_width == 0 || info.output_height == 0 || info.output_width > MaxJpegSide || info.output_height > MaxJpegSide || uint64_t(info.output_width) * info.output_height > MaxJpegPixels || info.output_components != 3)
         return false;
     jpeg_start_decompress(&info);
     decoded.SetSize(int32_t(info.output_width), int32_t(info.output_height), pf24bit);
@@ -62,7 +60,7 @@ bool Decode(jpeg_decompress_struct& info, TJpegError& error, FILE* file, TBitmap
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool LoadJpegFile(const std::string& path, TBitmap& bitmap)
 {

@@ -8,7 +8,7 @@ namespace {
 
 const uint16_t LangEnglish = 0x409;
 
-} // namespace
+}  // namespace
 
 uint16_t UserDefaultLangID()
 {

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-enum : uint32_t { MB_OK = 0x00, MB_ICONWARNING = 0x30 };
+enum : uint32_t { MB_OK = 0x00,
+    MB_ICONWARNING = 0x30 };
 
 // Shows the box inside the game's window while it is open, a box of the system's before (or when
 // nothing can be drawn in it), and waits for OK; the text always goes to standard error too, so that

@@ -69,7 +69,10 @@ const int MaxBlock = 256;
 const char GmSystemOn[] = {0x7E, 0x7F, 0x09, 0x01};
 const char GsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
 
-enum TFontState { fsNone, fsLoading, fsReady, fsFailed };
+enum TFontState { fsNone,
+    fsLoading,
+    fsReady,
+    fsFailed };
 
 // Kept for the run: loading the font is the slow part, and later back ends reuse it. The samples
 // load on a thread of their own, so that the game's window and title need not wait for them;
@@ -470,7 +473,7 @@ void Send(fluid_synth_t* synth, const TMidiPlayer::TSong& song, const TMidiPlaye
     }
 }
 
-} // namespace
+}  // namespace
 
 int64_t TMidiPlayer::TSong::FrameOf(uint32_t tick) const
 {
@@ -579,7 +582,7 @@ int32_t TMidiPlayer::SetLoop(int32_t handle, int32_t tick)
     song->LoopFrame = song->FrameOf(loop);
     song->LoopEvent = size_t(std::lower_bound(song->Events.begin(), song->Events.end(), loop,
                                  [](const TSong::TEvent& e, uint32_t t) { return e.Tick < t; }) -
-        song->Events.begin());
+                             song->Events.begin());
     return MidiOk;
 }
 

@@ -25,7 +25,8 @@ const int32_t MidiBadArgument = 7;
 
 const char* const DefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-enum TMidiReset : int32_t { mrGm = 0, mrGs = 1 };
+enum TMidiReset : int32_t { mrGm = 0,
+    mrGs = 1 };
 
 class TMidiPlayer : public TMusicSource {
 public:

@@ -25,7 +25,7 @@ void MixHook(void*, Uint8* stream, int bytes)
     mix.Mix(samples, samples, frames, level);
 }
 
-} // namespace
+}  // namespace
 
 TLimiter::TLimiter(int rate, int channels)
     : Width(channels), Ahead(std::max(1, int(std::lround(rate * LimiterLookAheadSeconds)))),

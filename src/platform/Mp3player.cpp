@@ -20,7 +20,7 @@ const size_t FrameBytes = MusicChannels * sizeof(int16_t);
 // Reads that give nothing and report no end: a stream broken in a way the decoder cannot leave.
 const int MaxIdleReads = 8;
 
-} // namespace
+}  // namespace
 
 struct TMp3Player::TStream {
     ~TStream()
@@ -134,7 +134,7 @@ bool OpenDecoder(TStream& stream)
            channels == MusicChannels && encoding == MPG123_ENC_SIGNED_16;
 }
 
-} // namespace
+}  // namespace
 
 TMp3Player::TMp3Player() = default;
 

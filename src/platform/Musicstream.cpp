@@ -29,7 +29,7 @@ void RenderLocked(int16_t* samples, int32_t frames)
         std::memset(samples, 0, size_t(frames) * MusicChannels * sizeof(int16_t));
 }
 
-} // namespace
+}  // namespace
 
 void UseSilentMusic(bool silent) { Silent = silent; }
 

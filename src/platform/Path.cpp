@@ -134,7 +134,7 @@ std::string PlayerFolder()
     return JoinPath(JoinPath(home, ".local/share"), GameName);
 }
 
-} // namespace
+}  // namespace
 
 std::string NativePath(const std::string& gamePath)
 {

@@ -101,7 +101,7 @@ TSdlWindow* BoxWindow()
     return window && window->SdlRenderer() ? window : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool PromptLine(const std::string& caption, const std::string& label, std::string& text)
 {
@@ -151,8 +151,7 @@ bool PromptMessage(const std::string& text, const std::string& caption)
         if (width > ButtonWidth)
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - ButtonWidth) * 0.5f);
         const bool ok = ImGui::Button("OK", ImVec2(ButtonWidth, 0.0f));
-        return ok || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter) || KeyPressed(ImGuiKey_Space)
-            || KeyPressed(ImGuiKey_Escape);
+        return ok || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter) || KeyPressed(ImGuiKey_Space) || KeyPressed(ImGuiKey_Escape);
     });
     return true;
 }

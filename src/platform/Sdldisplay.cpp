@@ -220,7 +220,7 @@ void TSdlDisplay::NotePresent(bool vsynced)
     if (vsynced && LastPresentVsynced) {
         SDL_DisplayMode mode;
         int refresh = SDL_GetWindowDisplayMode(Window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
-                                                                                             : DefaultRefreshHz;
+                                                                                            : DefaultRefreshHz;
         // Less than half a refresh period: the present did not wait for anything.
         uint64_t gap = now - LastPresent;
         if (gap * 2 * uint64_t(refresh) < 1000)
@@ -339,7 +339,7 @@ void TSdlDisplay::ShowPrimary()
         clicked->Click();
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TDisplayDevice> CreateSdlDisplay(TSdlWindow& window, TSdlDisplayLink*& link)
 {

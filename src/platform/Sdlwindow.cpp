@@ -39,7 +39,7 @@ std::string FindMenuFont()
 
 TSdlWindow* LiveWindow = nullptr;
 
-} // namespace
+}  // namespace
 
 TSdlWindow* TSdlWindow::Live() { return LiveWindow; }
 

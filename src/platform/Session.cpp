@@ -23,7 +23,7 @@ uint64_t LossThreshold(double ratio)
 
 bool Arrived(uint32_t now, uint32_t due) { return int32_t(now - due) >= 0; }
 
-} // namespace
+}  // namespace
 
 class TLinkedSession : public TSession {
 public:

@@ -66,7 +66,7 @@ private:
     TSilentAudioRecord& Record;
 };
 
-} // namespace
+}  // namespace
 
 bool TSilentAudioRecord::Fails(const char* operation)
 {

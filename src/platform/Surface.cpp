@@ -260,7 +260,7 @@ template <class F> void ForEachVisible(const TSurface& surface, const TRect& rec
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -289,7 +289,7 @@ bool HasAvx2()
 int32_t (*KeyedKernel)(uint16_t*, const uint16_t*, int32_t) = CopyRowKeyed16Sse2;
 [[maybe_unused]] const bool KeyedKernelChosen = (KeyedKernel = HasAvx2() ? CopyRowKeyed16Avx2 : CopyRowKeyed16Sse2, true);
 
-} // namespace
+}  // namespace
 
 void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count)
 {

@@ -28,8 +28,8 @@ struct TPixelFormat {
 bool operator==(const TPixelFormat& a, const TPixelFormat& b);
 inline bool operator!=(const TPixelFormat& a, const TPixelFormat& b) { return !(a == b); }
 
-extern const TPixelFormat PixelFormat8;     // palette index, the 3-3-2 cube of the 8-bit modes
-extern const TPixelFormat PixelFormat555;   // 16 bits, top bit unused
+extern const TPixelFormat PixelFormat8;    // palette index, the 3-3-2 cube of the 8-bit modes
+extern const TPixelFormat PixelFormat555;  // 16 bits, top bit unused
 extern const TPixelFormat PixelFormat565;
 extern const TPixelFormat PixelFormat888;   // 24 bits: blue, green, red bytes
 extern const TPixelFormat PixelFormatX888;  // 32 bits: blue, green, red, unused byte

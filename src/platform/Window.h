@@ -23,7 +23,8 @@ public:
     virtual void WindowPaint() = 0;
 };
 
-enum class TWindowState { Normal, Maximized };
+enum class TWindowState { Normal,
+    Maximized };
 
 class TPlatformWindow {
 public:
@@ -75,7 +76,11 @@ std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int
 // it, for tests and headless runs.
 class THeadlessWindow : public TPlatformWindow {
 public:
-    enum class TEventKind { KeyDown, Activate, Deactivate, Close, Paint };
+    enum class TEventKind { KeyDown,
+        Activate,
+        Deactivate,
+        Close,
+        Paint };
     struct TEvent {
         TEventKind Kind;
         uint8_t Key;
@@ -86,10 +91,26 @@ public:
     std::string Caption() const override { return CaptionText; }
     void SetMenu(TMainMenu* menu) override { MenuBar = menu; }
     TMainMenu* Menu() const override { return MenuBar; }
-    void SetClientSize(int width, int height) override { ClientWidth = width; ClientHeight = height; }
-    void GetClientSize(int& width, int& height) const override { width = ClientWidth; height = ClientHeight; }
-    void GetClientOrigin(int& x, int& y) const override { x = ClientX; y = ClientY; }
-    void SetSize(int width, int height) override { OuterWidth = width; OuterHeight = height; }
+    void SetClientSize(int width, int height) override
+    {
+        ClientWidth = width;
+        ClientHeight = height;
+    }
+    void GetClientSize(int& width, int& height) const override
+    {
+        width = ClientWidth;
+        height = ClientHeight;
+    }
+    void GetClientOrigin(int& x, int& y) const override
+    {
+        x = ClientX;
+        y = ClientY;
+    }
+    void SetSize(int width, int height) override
+    {
+        OuterWidth = width;
+        OuterHeight = height;
+    }
     void SetBordered(bool bordered) override { BorderFlag = bordered; }
     bool Bordered() const override { return BorderFlag; }
     void SetWindowState(TWindowState state) override { State = state; }

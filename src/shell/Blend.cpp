@@ -28,7 +28,8 @@ constexpr TLayout Layout16 = {2, 2, {11, 5, 0}, {31, 63, 31}, 0, 31, 5};
 constexpr TLayout Layout24 = {3, 3, {16, 8, 0}, {255, 255, 255}, 3, 31, 5};
 constexpr TLayout Layout32 = {4, 3, {16, 8, 0}, {255, 255, 255}, 3, 31, 5};
 
-int32_t ClampWeight(int32_t k) { return k < 0 ? 0 : k > FullWeight ? FullWeight : k; }
+int32_t ClampWeight(int32_t k) { return k < 0 ? 0 : k > FullWeight ? FullWeight
+                                                                   : k; }
 
 // floor(x / 2^bits) without shifting a negative value; |x| stays far below the bias here.
 int32_t FloorShift(int32_t x, uint32_t bits)
@@ -178,7 +179,7 @@ const TBlendKernels16* ChosenKernels()
 const TBlendKernels16* Kernels = &Sse2BlendKernels;
 [[maybe_unused]] const bool KernelsChosen = (Kernels = ChosenKernels(), true);
 
-} // namespace
+}  // namespace
 
 TBlendDepth BlendDepthOf(int32_t bitsPerPixel)
 {

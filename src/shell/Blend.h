@@ -9,7 +9,11 @@ struct TBlendKernels16;
 
 // How the frame's pixels are laid out: 3-3-2 bytes, 5-5-5 or 5-6-5 words, or blue, green, red
 // bytes (with a fourth byte left alone at 32 bits).
-enum TBlendDepth { bd8, bd15, bd16, bd24, bd32 };
+enum TBlendDepth { bd8,
+    bd15,
+    bd16,
+    bd24,
+    bd32 };
 
 // BitsPerPixel 8, 15, 16, 24 or 32; anything else is bd16.
 TBlendDepth BlendDepthOf(int32_t bitsPerPixel);

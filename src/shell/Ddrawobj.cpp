@@ -45,7 +45,8 @@ const int32_t GlyphWidth = 12;
 const int32_t GlyphHeight = 16;
 
 // Arguments of the blends run 0..256, the fade's 0..512.
-int32_t ClampLevel(int32_t value, int32_t max) { return value < 0 ? 0 : value > max ? max : value; }
+int32_t ClampLevel(int32_t value, int32_t max) { return value < 0 ? 0 : value > max ? max
+                                                                                    : value; }
 
 // 20.12 fixed point, with a multiplication: shifting a negative value left is undefined.
 int32_t Fixed(int32_t value) { return value * 4096; }
@@ -81,7 +82,7 @@ int32_t StepsPastEnd(int32_t end, int32_t step, int32_t limit)
 // Points handed to the device context at a time; the last of a batch starts the next.
 const int32_t PolylineBatch = 64;
 
-} // namespace
+}  // namespace
 
 TPaletteEntry CubePaletteEntry(int i)
 {

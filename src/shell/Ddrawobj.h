@@ -179,7 +179,9 @@ private:
     };
     // False, holding nothing, when either surface cannot be locked.
     bool LockSlotOnFrame(int32_t slot, int32_t x, int32_t y, TSlotSpan& span);
-    enum TSlotBlend { sbAdd, sbAlpha, sbColorMask };
+    enum TSlotBlend { sbAdd,
+        sbAlpha,
+        sbColorMask };
     void BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, int32_t k, uint16_t color);
     void DrawPolylineGdi(const TPolyLine& line);
 };

@@ -40,7 +40,7 @@ const TErrorName ErrorNames[] = {
     {0x887800AA, "DSERR_UNINITIALIZED"},
 };
 
-} // namespace
+}  // namespace
 
 std::string DSoundErrorName(uint32_t result)
 {

@@ -83,7 +83,7 @@ void SwapRows(THiScore& h, int32_t a, int32_t b)
     std::swap(h.RankStage[a], h.RankStage[b]);
 }
 
-} // namespace
+}  // namespace
 
 std::string THiScore::FileName(int32_t difficulty)
 {
@@ -92,7 +92,8 @@ std::string THiScore::FileName(int32_t difficulty)
 
 int32_t THiScore::EncodeValue(int32_t difficulty, int32_t value)
 {
-    uint32_t v = value < 0 ? 0 : uint32_t(value) > ValueMask ? ValueMask : uint32_t(value);
+    uint32_t v = value < 0 ? 0 : uint32_t(value) > ValueMask ? ValueMask
+                                                             : uint32_t(value);
     uint32_t bits = (v ^ GuardKeys[ValidDifficulty(difficulty)]) & ValueMask;
     return int32_t((CheckOf(bits) << 24) | bits);
 }
@@ -249,7 +250,9 @@ std::string THiScore::RankText(int32_t row) const
 {
     if (row < 0 || row >= RankRows)
         return std::string();
-    const char* suffix = row == 0 ? "ST" : row == 1 ? "ND" : row == 2 ? "RD" : "TH";
+    const char* suffix = row == 0 ? "ST" : row == 1 ? "ND"
+                                       : row == 2   ? "RD"
+                                                    : "TH";
     char text[16];
     std::snprintf(text, sizeof(text), "%2d%s", int(row + 1), suffix);
     return text;

@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <string>
 
-constexpr int RankRows = 11;       // rows 0..9 and the insertion row 10
+constexpr int RankRows = 11;  // rows 0..9 and the insertion row 10
 constexpr int RankShown = 10;
 constexpr int StageCount = 6;
-constexpr int NameLength = 4;      // the name entry's field: three letters and the end mark
+constexpr int NameLength = 4;           // the name entry's field: three letters and the end mark
 constexpr int32_t MaxStageReached = 7;  // 7: the last stage was cleared
 
 struct TStageRecord {
-    int32_t Score = 5000;   // best score gained within the stage
-    int32_t Chara = 0;      // character id of that best
-    int32_t Item = 0;       // best number of crystals collected
-    int32_t ItemCap = 0;    // the stage's crystal cap on the loaded difficulty; not stored
-    int32_t Secret = 0;     // best number of secrets found
+    int32_t Score = 5000;  // best score gained within the stage
+    int32_t Chara = 0;     // character id of that best
+    int32_t Item = 0;      // best number of crystals collected
+    int32_t ItemCap = 0;   // the stage's crystal cap on the loaded difficulty; not stored
+    int32_t Secret = 0;    // best number of secrets found
 };
 
 // Crystal caps by difficulty and stage.
@@ -57,9 +57,9 @@ public:
     int32_t RankStart[RankRows] = {};
     int32_t RankStage[RankRows] = {};
     TStageRecord StageBest[StageCount];
-    int32_t CharaScore[CharacterCount] = {};   // best game score per character
-    int32_t Use[CharacterCount] = {};          // times each character was chosen
-    int32_t LoadedDifficulty = 0;   // 0 Easy, 1 Normal, 2 Expert
-    int32_t StartStage = 1;         // 1-based start stage of the game in progress
-    int32_t HighestStage = 1;       // furthest stage reached, 1..7
+    int32_t CharaScore[CharacterCount] = {};  // best game score per character
+    int32_t Use[CharacterCount] = {};         // times each character was chosen
+    int32_t LoadedDifficulty = 0;             // 0 Easy, 1 Normal, 2 Expert
+    int32_t StartStage = 1;                   // 1-based start stage of the game in progress
+    int32_t HighestStage = 1;                 // furthest stage reached, 1..7
 };

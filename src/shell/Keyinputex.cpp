@@ -36,7 +36,7 @@ bool KeyHeld(int32_t key) { return (PlatformAsyncKeyState(key) & KeyStateDown) !
 
 std::string SectionName(const char* base, int32_t n) { return base + std::to_string(n); }
 
-} // namespace
+}  // namespace
 
 TKeyInputEx::TKeyInputEx()
     : RawButtons(0), RawPressed(0), MouseEnabled(0), MouseSuspended(0), JoystickSuspended(0), JoyClickDown(0),

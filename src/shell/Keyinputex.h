@@ -9,24 +9,49 @@ class TIniFile;
 
 // Indices into the button arrays.
 enum TKeyButton : int {
-    kbUp = 0, kbDown, kbLeft, kbRight,
-    kbClick, kbCancel,                        // the menu's decide and back
-    kbShot, kbCharge, kbCrystal, kbDisguise,  // the game's buttons
+    kbUp = 0,
+    kbDown,
+    kbLeft,
+    kbRight,
+    kbClick,
+    kbCancel,  // the menu's decide and back
+    kbShot,
+    kbCharge,
+    kbCrystal,
+    kbDisguise,  // the game's buttons
     kbPause,
-    kbExtra,                                  // joystick mask 16, read by nobody
+    kbExtra,  // joystick mask 16, read by nobody
     KeyButtonCount
 };
 
 // Indices into TKeyInputEx::Config: the joystick masks of buttons kbClick.. kbExtra in that order,
 // then the bound keys.
 enum TKeyConfigIndex : int {
-    kcJoyClick = 0, kcJoyCancel, kcJoyShot, kcJoyCharge, kcJoyCrystal, kcJoyDisguise, kcJoyPause, kcJoyExtra,
-    kcKeyUp, kcKeyDown, kcKeyLeft, kcKeyRight, kcKeyShot, kcKeyCharge, kcKeyCrystal, kcKeyDisguise, kcKeyPause,
+    kcJoyClick = 0,
+    kcJoyCancel,
+    kcJoyShot,
+    kcJoyCharge,
+    kcJoyCrystal,
+    kcJoyDisguise,
+    kcJoyPause,
+    kcJoyExtra,
+    kcKeyUp,
+    kcKeyDown,
+    kcKeyLeft,
+    kcKeyRight,
+    kcKeyShot,
+    kcKeyCharge,
+    kcKeyCrystal,
+    kcKeyDisguise,
+    kcKeyPause,
     KeyConfigCount
 };
 
 // Indices into TKeyInputEx::AxisThreshold.
-enum TAxisThresholdIndex : int { atXLow = 0, atXHigh, atYLow, atYHigh };
+enum TAxisThresholdIndex : int { atXLow = 0,
+    atXHigh,
+    atYLow,
+    atYHigh };
 
 // JoystickId of a reader without a joystick.
 enum : int32_t { NoJoystick = 2 };

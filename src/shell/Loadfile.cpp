@@ -50,7 +50,7 @@ ssize_t ReadFully(int fd, char* buffer, size_t count)
     return static_cast<ssize_t>(done);
 }
 
-} // namespace
+}  // namespace
 
 TLoadFileStream::~TLoadFileStream() { Release(); }
 

@@ -65,7 +65,15 @@ const char* const FontFixed = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\
 TMyMath::TMyMath()
 {
     static const TMyPoint dirs[9] = {
-        {0, 0}, {0, -128}, {90, -90}, {128, 0}, {90, 90}, {0, 128}, {-90, 90}, {-128, 0}, {-90, -90},
+        {0, 0},
+        {0, -128},
+        {90, -90},
+        {128, 0},
+        {90, 90},
+        {0, 128},
+        {-90, 90},
+        {-128, 0},
+        {-90, -90},
     };
     for (int i = 0; i < 9; i++)
         Dir[i] = dirs[i];
@@ -92,7 +100,7 @@ TMyPoint TMyMath::Normalize(int32_t x, int32_t y) const
     if (len == 0.0f)
         len = 1.0f;
     return {static_cast<int32_t>(static_cast<float>(x) / len * 128.0f),
-            static_cast<int32_t>(static_cast<float>(y) / len * 128.0f)};
+        static_cast<int32_t>(static_cast<float>(y) / len * 128.0f)};
 }
 
 TMyPoint TMyMath::BSpline(const TMyPoint* P, int32_t t) const

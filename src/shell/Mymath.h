@@ -95,14 +95,30 @@ constexpr uint16_t ColorTo565(uint32_t c)
 }
 
 inline constexpr const char* CharacterId[CharacterCount] = {
-    "kestra", "tavine", "rula", "sivo", "peline", "nuri", "fip",
+    "kestra",
+    "tavine",
+    "rula",
+    "sivo",
+    "peline",
+    "nuri",
+    "fip",
 };
 inline constexpr uint32_t CharacterColor[CharacterCount] = {
-    0x913cff, 0x2891ff, 0xff5050, 0xff32be, 0x28fae6, 0xeb96ff, 0x2828ff,
+    0x913cff,
+    0x2891ff,
+    0xff5050,
+    0xff32be,
+    0x28fae6,
+    0xeb96ff,
+    0x2828ff,
 };
 inline constexpr uint16_t CharacterColor565[CharacterCount] = {
-    ColorTo565(CharacterColor[0]), ColorTo565(CharacterColor[1]), ColorTo565(CharacterColor[2]),
-    ColorTo565(CharacterColor[3]), ColorTo565(CharacterColor[4]), ColorTo565(CharacterColor[5]),
+    ColorTo565(CharacterColor[0]),
+    ColorTo565(CharacterColor[1]),
+    ColorTo565(CharacterColor[2]),
+    ColorTo565(CharacterColor[3]),
+    ColorTo565(CharacterColor[4]),
+    ColorTo565(CharacterColor[5]),
     ColorTo565(CharacterColor[6]),
 };
 inline constexpr uint8_t CharacterMaxHp[CharacterCount] = {4, 3, 3, 3, 3, 3, 2};

@@ -42,7 +42,7 @@ void TokenizeLine(const char* line, size_t length, int32_t language, std::vector
     tokens.push_back(cur);
 }
 
-} // namespace
+}  // namespace
 
 bool TextToNumber(const std::string& text, double& value)
 {
@@ -120,7 +120,7 @@ bool TextToNumber(const std::string& text, double& value)
         int64_t order = intDigits > 0 ? intDigits + exponent : exponent - leadingZeros;
         if (order > 0)
             return false;
-        magnitude = 0; // too small for a double: as good as zero
+        magnitude = 0;  // too small for a double: as good as zero
     } else if (r.ec != std::errc()) {
         return false;
     }

@@ -26,7 +26,7 @@ public:
 
     int32_t Index = 0;
     std::vector<std::string> Tokens;
-    bool Failed = false; // the last read ran past the end or did not convert
+    bool Failed = false;  // the last read ran past the end or did not convert
 };
 
 // A number as the data files write it: optional sign, digits with an optional decimal point,

@@ -20,7 +20,7 @@ const uint8_t SubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x0
 
 bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-} // namespace
+}  // namespace
 
 bool ReadWaveImage(const uint8_t* image, size_t size, TWaveImage& wave)
 {

@@ -49,7 +49,7 @@ bool SameInput(uint8_t byte0, uint8_t byte1, const uint8_t (&other)[2])
     return byte0 == other[0] && (byte1 & InputBitsMask) == (other[1] & InputBitsMask);
 }
 
-} // namespace
+}  // namespace
 
 void WriteNetKeyMessage(const TNetKeyMessage& message, uint8_t (&bytes)[NetKeyMessageSize])
 {
@@ -189,8 +189,7 @@ void TScene::TakeMessage(uint32_t now, uint32_t period, TNetInput& substitute)
             // with, the record released before, so that both machines hold the same bytes.
             uint8_t same = 0;
             const TNetInput& before = History[(FrameCount - 1) & (NetHistorySize - 1)];
-            if (before.FrameNo == FrameCount - 1
-                && SameInput(RemotePending[next].Remote[0], RemotePending[next].Remote[1], before.Remote))
+            if (before.FrameNo == FrameCount - 1 && SameInput(RemotePending[next].Remote[0], RemotePending[next].Remote[1], before.Remote))
                 same = NetSameAsPrevious;
             substitute.Remote[1] = uint8_t((RemotePending[next].Remote[1] & InputBitsMask) | same);
         }
@@ -273,8 +272,7 @@ void TScene::AskForGap(uint32_t now, uint32_t period, const TNetInput& substitut
         return;
     int32_t frameNo = FrameCount + gap;
 
-    uint32_t roundTrip = RoundTrip != 0 ? RoundTrip : (DPlay->Latency != 0 && DPlay->Host ? DPlay->Latency
-                                                                                         : FirstRoundTripMs);
+    uint32_t roundTrip = RoundTrip != 0 ? RoundTrip : (DPlay->Latency != 0 && DPlay->Host ? DPlay->Latency : FirstRoundTripMs);
     uint32_t retry = std::max(roundTrip + roundTrip / 2 + period, MinRetryPeriods * period);
     retry = std::min(retry, ResendSilenceMs);
     if (frameNo == AskedFrame && !After(now, AskedAt + retry))

@@ -8,7 +8,7 @@ namespace {
 const int32_t BalloonGroup = PlayerPartGroup;
 const uint8_t MirroredCopy = 0x20;
 
-} // namespace
+}  // namespace
 
 TActor::TActor()
 {

@@ -23,8 +23,8 @@ public:
     void HideTalkBalloon();
 
     TSpriteData TalkTemplate;
-    int32_t BalloonSide = 0;    // 1 shows the mirrored balloon
-    int32_t BalloonDX = 0;      // from the main record, 1/128 px
+    int32_t BalloonSide = 0;  // 1 shows the mirrored balloon
+    int32_t BalloonDX = 0;    // from the main record, 1/128 px
     int32_t BalloonDY = 0;
     uint8_t InTalk = 0;
     int32_t BalloonSprite = 0;  // 0 while none

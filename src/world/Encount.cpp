@@ -24,7 +24,7 @@ bool ToInt32(double value, double limit, int32_t& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void TEncountTable::Load(const std::string& key)
 {

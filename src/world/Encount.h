@@ -6,9 +6,9 @@
 #include <vector>
 
 struct TEncount {
-    int32_t Kind = -1;    // the stage's meaning; negative ends the list
-    int32_t Time = 1;     // clock value (frames) at which it is due
-    int32_t X = 0;        // 1/128 px
+    int32_t Kind = -1;  // the stage's meaning; negative ends the list
+    int32_t Time = 1;   // clock value (frames) at which it is due
+    int32_t X = 0;      // 1/128 px
     int32_t Y = 0;
     int32_t Param = 0;
 };
@@ -26,7 +26,7 @@ public:
 
     std::string Key;
     int32_t Clock = 0;
-    int32_t SkipAt = -1;    // -1: no skip armed
+    int32_t SkipAt = -1;  // -1: no skip armed
     std::vector<TEncount> Entries{TEncount()};
     int32_t Cursor = 0;
 

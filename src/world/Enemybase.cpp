@@ -26,7 +26,15 @@ const int32_t SparkCount = 5;
 // Entries 2-4 are the triangle, 5-9 the centre and four corners.
 const int32_t CrystalOffsetCount = 9;
 const int32_t CrystalOffset[CrystalOffsetCount][2] = {
-    {0, 0}, {-24, 24}, {24, 24}, {0, -28}, {0, 0}, {-32, -32}, {32, -32}, {-32, 32}, {32, 32},
+    {0, 0},
+    {-24, 24},
+    {24, 24},
+    {0, -28},
+    {0, 0},
+    {-32, -32},
+    {32, -32},
+    {-32, 32},
+    {32, 32},
 };
 
 const int32_t SecretScore = 10000;
@@ -46,10 +54,28 @@ const int32_t MouseFirePeriod = 28;
 const int32_t MouseSafeAge = 120;
 // The repeated points make the mouse stop for a while.
 const TMyPoint MousePath[10] = {
-    {600, 0}, {560, 0}, {400, 0}, {350, 0}, {350, 0}, {350, 0}, {200, 0}, {50, 0}, {-100, 0}, {-250, 0},
+    {600, 0},
+    {560, 0},
+    {400, 0},
+    {350, 0},
+    {350, 0},
+    {350, 0},
+    {200, 0},
+    {50, 0},
+    {-100, 0},
+    {-250, 0},
 };
 const TMyPoint MousePathMirrored[10] = {
-    {-90, 0}, {-50, 0}, {100, 0}, {150, 0}, {150, 0}, {150, 0}, {300, 0}, {450, 0}, {600, 0}, {750, 0},
+    {-90, 0},
+    {-50, 0},
+    {100, 0},
+    {150, 0},
+    {150, 0},
+    {150, 0},
+    {300, 0},
+    {450, 0},
+    {600, 0},
+    {750, 0},
 };
 // Departs: Beyond the last segment the spline would read past the path.
 const int64_t MousePathEnd = 8 * 16384 - 1;
@@ -138,7 +164,7 @@ void TEnemyBase::OnHit(int32_t e, int32_t s)
     if (shot->HitRight > WideShot || !CurrentPlayer)
         return;
     TSpriteData* spark = CreateRecord(CurrentPlayer->Template[SmallSparkTemplate], ParticleGroup,
-                                WrapAdd(shot->X, shot->VX), WrapAdd(shot->Y, shot->VY));
+        WrapAdd(shot->X, shot->VX), WrapAdd(shot->Y, shot->VY));
     if (!spark)
         return;
     // Back against the shot at about 8 px per frame, with up to 1 px of scatter.
@@ -247,7 +273,7 @@ void TEnemyBase::DropCrystals(int32_t index, int32_t n)
         n = CrystalOffsetCount;
     for (int32_t k = first; k < first + n; k++) {
         CreateRecord(TplCrystal, PlayerBodyGroup, WrapAdd(self->X, CrystalOffset[k][0] * Px),
-               WrapAdd(self->Y, CrystalOffset[k][1] * Px));
+            WrapAdd(self->Y, CrystalOffset[k][1] * Px));
     }
 }
 
@@ -258,10 +284,7 @@ bool TEnemyBase::HitTestRect(int32_t a, int32_t b, const TRect& r) const
     if (!self || !other)
         return false;
     // 64 bits: positions plus box edges may pass the int32 range.
-    return int64_t(other->X) + other->HitLeft < int64_t(self->X) + r.Right
-        && int64_t(other->X) + other->HitRight > int64_t(self->X) + r.Left
-        && int64_t(other->Y) + other->HitTop < int64_t(self->Y) + r.Bottom
-        && int64_t(other->Y) + other->HitBottom > int64_t(self->Y) + r.Top;
+    return int64_t(other->X) + other->HitLeft < int64_t(self->X) + r.Right && int64_t(other->X) + other->HitRight > int64_t(self->X) + r.Left && int64_t(other->Y) + other->HitTop < int64_t(self->Y) + r.Bottom && int64_t(other->Y) + other->HitBottom > int64_t(self->Y) + r.Top;
 }
 
 void TEnSecret::Move(int32_t index)

@@ -16,8 +16,8 @@ namespace {
 const int32_t ClearedTypes = 0x8000 | 0x20;
 
 const int32_t FullTimeBonus = 1000;
-const int32_t BonusFalloff = 3600;     // frames over par until the time bonus is gone
-const int32_t UnderParBonus = 10;      // per frame under par
+const int32_t BonusFalloff = 3600;  // frames over par until the time bonus is gone
+const int32_t UnderParBonus = 10;   // per frame under par
 const int32_t FullLifeBonus = 30000;
 
 const int32_t GrowFrames = 60;
@@ -45,7 +45,8 @@ const int32_t DefeatArea = 64;
 
 int32_t Clamp32(int64_t v)
 {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN
+                                                     : int32_t(v);
 }
 
 bool Alive(int32_t i)

@@ -8,7 +8,7 @@
 
 // The course of a boss, in State. Some bosses fight in a second state after BossFighting.
 constexpr int32_t BossEntering = 0;
-constexpr int32_t BossWaiting = 1;     // before the fight, most for their dialogue
+constexpr int32_t BossWaiting = 1;  // before the fight, most for their dialogue
 constexpr int32_t BossFighting = 2;
 constexpr int32_t BossBeaten = 99;
 constexpr int32_t BossLeaving = 100;
@@ -69,13 +69,13 @@ protected:
     int32_t MovedIndex = 0;
 
 public:
-    int32_t BodySprite = 0;     // 0 before Appear
-    int32_t State = 0;          // 0 entering, 1 waiting for the dialogue, 2 (3) fighting, 99 beaten, 100 leaving
-    int32_t FightTime = 0;      // frames while the body's Hp > 0, from the start of the fight
-    int32_t MaxHp = 0;          // the body's Hp when the fight started; 0 before (no HUD)
-    int32_t ResultCount = 0;    // result panel, 0..91
-    int32_t ParTime = 0;        // frames
+    int32_t BodySprite = 0;   // 0 before Appear
+    int32_t State = 0;        // 0 entering, 1 waiting for the dialogue, 2 (3) fighting, 99 beaten, 100 leaving
+    int32_t FightTime = 0;    // frames while the body's Hp > 0, from the start of the fight
+    int32_t MaxHp = 0;        // the body's Hp when the fight started; 0 before (no HUD)
+    int32_t ResultCount = 0;  // result panel, 0..91
+    int32_t ParTime = 0;      // frames
     int32_t Phase = 0;
     int32_t PhaseTime = 0;
-    int32_t Killer = 0;         // index of the player credited with the defeat
+    int32_t Killer = 0;  // index of the player credited with the defeat
 };

@@ -62,8 +62,8 @@ const size_t FallbackBreak = 20;
 struct TLanguageText {
     const char* Folder;
     uint8_t CharSet;
-    const char* Quote;   // the opening quote the second line is indented to
-    int32_t ByteWidth;   // px
+    const char* Quote;  // the opening quote the second line is indented to
+    int32_t ByteWidth;  // px
 };
 
 const TLanguageText LanguageTexts[3] = {
@@ -98,7 +98,7 @@ void LimitText(std::string& text)
     text.resize(end);
 }
 
-} // namespace
+}  // namespace
 
 TEventScript::TEventScript() : CharSet(ShiftJisCharset)
 {

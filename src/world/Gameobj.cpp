@@ -388,7 +388,9 @@ uint8_t* TGameObj::LockFrameForWipe(int32_t& pitch, int32_t& bytes, int32_t& wid
     if (!bits)
         return nullptr;
     uint32_t bitCount = display->BackLockBitCount;
-    bytes = bitCount == 15 || bitCount == 16 ? 2 : bitCount == 24 ? 3 : bitCount == 32 ? 4 : 1;
+    bytes = bitCount == 15 || bitCount == 16 ? 2 : bitCount == 24 ? 3
+                                               : bitCount == 32   ? 4
+                                                                  : 1;
     // Never past the surface, whatever the display was made with.
     width = std::min(FrameWidth, display->Back->Width());
     height = std::min(FrameHeight, display->Back->Height());
@@ -872,7 +874,8 @@ int32_t TGameObj::LoadSurfaces(const std::string& path, const TImageLoadInfo& re
 
     if (request.Flags & RotateFlag) {
         const uint8_t turn = request.Flags & 0x0f;
-        const int32_t divisor = turn == 1 ? 2 : turn == 2 ? 4 : 1;
+        const int32_t divisor = turn == 1 ? 2 : turn == 2 ? 4
+                                                          : 1;
         const int32_t count = std::min(request.Count, SlotCapacity);
         for (int32_t l = 1; l < count; l++) {
             const double angle = double(l) * double(TwoPi) / double(request.Count) / double(divisor);

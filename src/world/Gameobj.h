@@ -19,11 +19,11 @@ struct TSngSegment;
 // A sprite record, and a template for one; positions and sizes in 1/128 px.
 struct TSpriteData {
     TSpriteBase* Behavior = nullptr;
-    uint8_t DrawMode = Shown; // 0x40 hit flash pending, 0x80 flash phase
-    int32_t Image = 0;       // surface of frame 0; polyline for mode 11, text slot for mode 12
+    uint8_t DrawMode = Shown;  // 0x40 hit flash pending, 0x80 flash phase
+    int32_t Image = 0;         // surface of frame 0; polyline for mode 11, text slot for mode 12
     int32_t X = 0;
     int32_t Y = 0;
-    int32_t Param = 128;     // scale, opacity, intensity or steadiness by draw mode
+    int32_t Param = 128;  // scale, opacity, intensity or steadiness by draw mode
     int32_t VX = 0;
     int32_t VY = 0;
     int32_t Age = 0;
@@ -31,14 +31,14 @@ struct TSpriteData {
     int32_t HitMask = 0x4000;  // finds only the sentinel
     int32_t HitLeft = 0;
     int32_t HitTop = 0;
-    int32_t HitRight = 0;    // the radius for the circle test
+    int32_t HitRight = 0;  // the radius for the circle test
     int32_t HitBottom = 0;
     int32_t Frame = 0;
     int32_t Hp = 0;
     int32_t Work1 = 0;
-    int32_t Work2 = 0;       // RGB565 colour of modes 9 and 13
-    int32_t Work3 = 0;       // horizontal scale of mode 5
-    int32_t Work4 = 0;       // vertical scale of mode 5
+    int32_t Work2 = 0;  // RGB565 colour of modes 9 and 13
+    int32_t Work3 = 0;  // horizontal scale of mode 5
+    int32_t Work4 = 0;  // vertical scale of mode 5
 };
 
 // A hit box in 1/128 px; a table in whole pixels passes its Px as the unit.
@@ -65,23 +65,23 @@ struct TTextStyle {
     // Cut to what the field holds.
     void SetFace(const std::string& face);
 
-    int16_t Surface = -1;       // display surface; -1 the back buffer
-    uint8_t Centered = 0;       // non-zero: centred on x, y the baseline
-    int32_t Color = 0xffffff;   // COLORREF
+    int16_t Surface = -1;      // display surface; -1 the back buffer
+    uint8_t Centered = 0;      // non-zero: centred on x, y the baseline
+    int32_t Color = 0xffffff;  // COLORREF
     int32_t Height = 16;
     int32_t Weight = 400;
-    int32_t Escapement = 0;     // tenths of a degree
+    int32_t Escapement = 0;  // tenths of a degree
     uint8_t CharSet = 128;
     char Face[35];
-    int32_t OutlineColor = 0;   // COLORREF
-    int32_t Outline = 0;        // non-zero: a one-pixel outline is drawn first
+    int32_t OutlineColor = 0;  // COLORREF
+    int32_t Outline = 0;       // non-zero: a one-pixel outline is drawn first
 };
 
 // What to load for one image; the loader does not change it.
 struct TImageLoadInfo {
-    uint8_t Flags;   // 0 plain, 1 numbered series, 0x10/0x11/0x12 rotations, 0x20 mirror, 0x40 flip, 0x80 turn
-    int32_t Count;   // frames of a series or rotation; width of a blank surface or drawing
-    int32_t Color;   // COLORREF tint, JPEG darkness; height of a blank surface or drawing
+    uint8_t Flags;  // 0 plain, 1 numbered series, 0x10/0x11/0x12 rotations, 0x20 mirror, 0x40 flip, 0x80 turn
+    int32_t Count;  // frames of a series or rotation; width of a blank surface or drawing
+    int32_t Color;  // COLORREF tint, JPEG darkness; height of a blank surface or drawing
 };
 
 constexpr int32_t SpriteCount = 1001;
@@ -167,21 +167,21 @@ public:
     int32_t TextSlotsUsed = 0;
     TTextStyle TextStyle;
     std::string TextSlot[TextSlotCount];  // slot n is TextSlot[n - 1]
-    int8_t Difficulty = 1;      // 0 Easy, 1 Normal, 2 Expert
-    int32_t PlayerCount = 1;    // 1 or 2, for the running game
-    int32_t Language = 0;       // 0 Japanese, 1 German, 2 Chinese
-    int32_t ShowBuffer = 0;     // non-zero shows the network key-buffer counters
-    int32_t BG = 0;             // background detail: 0 none, 1 light, 2 full
-    int32_t ScrollX = 0;        // background scroll of the current frame, 1/128 px per frame
+    int8_t Difficulty = 1;                // 0 Easy, 1 Normal, 2 Expert
+    int32_t PlayerCount = 1;              // 1 or 2, for the running game
+    int32_t Language = 0;                 // 0 Japanese, 1 German, 2 Chinese
+    int32_t ShowBuffer = 0;               // non-zero shows the network key-buffer counters
+    int32_t BG = 0;                       // background detail: 0 none, 1 light, 2 full
+    int32_t ScrollX = 0;                  // background scroll of the current frame, 1/128 px per frame
     int32_t ScrollY = 0;
-    int32_t FrameSkip = 0;      // frames whose drawing is to be skipped
-    int32_t FrameResolution = 60; // network input rate
-    uint8_t TransitionMode = 0;   // 0 none, 1 to black, 2 to white, 3 circle wipe, 4 silhouette wipe
-    int32_t TransitionLevel = 256; // 0..256, 256 fully visible
-    int32_t TransitionStep = 0;   // negative closes, positive opens
+    int32_t FrameSkip = 0;          // frames whose drawing is to be skipped
+    int32_t FrameResolution = 60;   // network input rate
+    uint8_t TransitionMode = 0;     // 0 none, 1 to black, 2 to white, 3 circle wipe, 4 silhouette wipe
+    int32_t TransitionLevel = 256;  // 0..256, 256 fully visible
+    int32_t TransitionStep = 0;     // negative closes, positive opens
     int32_t TransitionCenterX = 0;
     int32_t TransitionCenterY = 0;
-    uint8_t Result = 0;         // how a stage ended: 0 none, 1 aborted, 2 cleared or decided
+    uint8_t Result = 0;  // how a stage ended: 0 none, 1 aborted, 2 cleared or decided
     // Last in, first out; a stack grows only while its group is reserved.
     std::vector<int32_t> FreeSlots[GroupCount];
     int32_t FirstSlot[GroupCount];

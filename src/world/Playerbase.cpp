@@ -79,9 +79,9 @@ const int32_t MaxY = 377 * Px;
 const int32_t HurtFrames = 59;
 const int32_t KestraClearFrames = 58;
 const int32_t FlyInLast = 63;
-const int32_t PathStep = 1280;   // 64 frames over five curve segments
-const int32_t FallSpeed = 8 * Px; // per frame
-const int32_t CastGone = -64 * Px; // beyond the left edge
+const int32_t PathStep = 1280;      // 64 frames over five curve segments
+const int32_t FallSpeed = 8 * Px;   // per frame
+const int32_t CastGone = -64 * Px;  // beyond the left edge
 
 const int32_t FairyThrowSpeed = 8;
 const int32_t FairyBehind = 8192;
@@ -443,7 +443,8 @@ void TPlayerBase::UpdateBodyFrame()
         return;
     int32_t frame = 0;
     if (Shooting == 1)
-        frame = Lean == 1 ? 2 : Lean == 2 ? 3 : 1;
+        frame = Lean == 1 ? 2 : Lean == 2 ? 3
+                                          : 1;
     At(MainSprite).Frame = frame;
 }
 
@@ -519,7 +520,7 @@ void TPlayerBase::MoveAndFairyControl(const TKeyBlock& held, const TKeyBlock& pr
     }
 
     const int d = TKeyInputEx::DirectionCode(held.Button[kbUp], held.Button[kbDown], held.Button[kbLeft],
-                                             held.Button[kbRight]);
+        held.Button[kbRight]);
     const TMyPoint dir = MyMath.Dir[d];
     body.X = ClampTo(int64_t(body.X) + FloorShift(int64_t(dir.x) * Speed, 7), MinX, MaxX);
     body.Y = ClampTo(int64_t(body.Y) + FloorShift(int64_t(dir.y) * Speed, 7), MinY, MaxY);
@@ -764,7 +765,8 @@ void TPlayerBase::UpdateParts()
         }
     }
 
-    const int32_t pose = Lean == 0 || Shooting == 0 ? 0 : Lean == 1 ? 1 : 2;
+    const int32_t pose = Lean == 0 || Shooting == 0 ? 0 : Lean == 1 ? 1
+                                                                    : 2;
     TSpriteData& eyes = At(EyesSprite);
     eyes.X = WrapAdd(body.X, EyesOffset[pose][id].x * Px);
     eyes.Y = WrapAdd(body.Y, EyesOffset[pose][id].y * Px);

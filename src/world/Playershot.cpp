@@ -13,7 +13,7 @@
 namespace {
 
 const int32_t EnemyBullets = 12;
-const int32_t EraseLeft = -32 * Px; // around the meeting point
+const int32_t EraseLeft = -32 * Px;  // around the meeting point
 const int32_t EraseRight = 3968;
 const int32_t RingRadius = 36;
 const int32_t OpenFrames = 15;

@@ -89,7 +89,7 @@ int32_t RecordOffset(const uint8_t* data, int32_t stage)
 
 uint8_t Bit(uint8_t button, uint8_t bit) { return button ? bit : 0; }
 
-} // namespace
+}  // namespace
 
 TReplay::TReplay()
     : Magic{'L', 'V', 'R', '\0'}, HeaderLength(HeaderSize), FileVersion(Version), Characters(0), FirstStage(0),

@@ -11,7 +11,7 @@ struct TKeyBlock;
 
 // The game's side of a replay, as the player creation hands it over.
 struct TReplayHeader {
-    uint8_t Characters = 0; // player 1's id in bits 0-3, player 2's in bits 4-7
+    uint8_t Characters = 0;  // player 1's id in bits 0-3, player 2's in bits 4-7
     uint8_t FirstStage = 0;
     uint8_t LastStage = 0;
     uint8_t Difficulty = 0;
@@ -21,7 +21,7 @@ struct TReplayHeader {
 struct TReplayStageRecord {
     int32_t Seed = 0;
     int32_t StreamOffset = 0;
-    uint16_t AvgFps = 0; // frames per second x 128
+    uint16_t AvgFps = 0;  // frames per second x 128
     int32_t Score[2] = {0, 0};
     uint8_t Hp[2] = {0, 0};
     int16_t Items[2] = {0, 0};

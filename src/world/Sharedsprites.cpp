@@ -51,7 +51,7 @@ const int32_t HomingCourseFrames = 9;
 
 const int32_t SpawnerGap = 70 * Px;
 const int32_t SpawnerExpertEnd = 41;
-const int32_t SpawnerShotVY = 409;    // trunc(3.2 x 128)
+const int32_t SpawnerShotVY = 409;  // trunc(3.2 x 128)
 const int32_t BurstCount = 16;
 
 const int32_t LockRangeX = 120 * Px;
@@ -69,7 +69,7 @@ const int32_t HarmfulBullet = 0x8004;
 const uint32_t LaserColor = 15794020;
 const uint32_t LaserBlankColor = 0xffffffffu;
 const int32_t LaserWidth = 40;
-const int32_t LaserReach = -640 * Px; // to the left
+const int32_t LaserReach = -640 * Px;  // to the left
 const int32_t LaserHarmlessWidth = 20;
 const int32_t LaserEnd = 70;
 const int32_t HarmlessBeam = 0x8000;
@@ -310,8 +310,7 @@ void TSprEnShotH::Move(int32_t index)
     s.Param = phase % 2 != 0 ? 256 : 128;
 
     float k = float(s.Work4) / 128.0f;
-    bool nearEdge = s.X < HomingNearLeft || s.X > HomingNearRight || s.Y < HomingNearTop
-        || s.Y > HomingNearBottom;
+    bool nearEdge = s.X < HomingNearLeft || s.X > HomingNearRight || s.Y < HomingNearTop || s.Y > HomingNearBottom;
 
     const TSpriteData* target = Record(s.Work3);
     TMyPoint d;
@@ -391,8 +390,7 @@ void TSprEnShotO::Move(int32_t index)
             // A later player overrides an earlier one.
             for (TPlayerBase* p : Players) {
                 const TSpriteData* body = BodyOf(p);
-                if (body && std::llabs(int64_t(s.X) - body->X) < LockRangeX
-                    && std::llabs(int64_t(s.Y) - body->Y) < LockRangeY) {
+                if (body && std::llabs(int64_t(s.X) - body->X) < LockRangeX && std::llabs(int64_t(s.Y) - body->Y) < LockRangeY) {
                     s.Work4 = 1;
                     s.Work3 = p->MainSprite;
                 }

@@ -33,7 +33,7 @@ TDcPoint PointAt(const TVertex& v)
     return TDcPoint{Truncate(v.X), Truncate(v.Y)};
 }
 
-} // namespace
+}  // namespace
 
 bool TSngStream::Read(void* to, size_t count)
 {

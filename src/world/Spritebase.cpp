@@ -25,10 +25,7 @@ bool TSpriteBase::HitTest(int32_t a, int32_t b)
     const TSpriteData& p = GameObj->Sprites[a];
     const TSpriteData& q = GameObj->Sprites[b];
     // 64 bits: positions plus box edges may pass the int32 range.
-    return int64_t(q.X) + q.HitLeft < int64_t(p.X) + p.HitRight
-        && int64_t(p.X) + p.HitLeft < int64_t(q.X) + q.HitRight
-        && int64_t(q.Y) + q.HitTop < int64_t(p.Y) + p.HitBottom
-        && int64_t(p.Y) + p.HitTop < int64_t(q.Y) + q.HitBottom;
+    return int64_t(q.X) + q.HitLeft < int64_t(p.X) + p.HitRight && int64_t(p.X) + p.HitLeft < int64_t(q.X) + q.HitRight && int64_t(q.Y) + q.HitTop < int64_t(p.Y) + p.HitBottom && int64_t(p.Y) + p.HitTop < int64_t(q.Y) + q.HitBottom;
 }
 
 bool TSpriteBase::HitTestBeam(int32_t a, int32_t b) const
@@ -61,8 +58,7 @@ bool TSpriteBase::HitTestBeam(int32_t a, int32_t b) const
     double along = std::trunc(m * c + n * s);
     double across = std::trunc(-m * s + n * c);
 
-    return -double(margin) < along && along < double(margin) + length
-        && -double(halfWidth) < across && across < double(halfWidth);
+    return -double(margin) < along && along < double(margin) + length && -double(halfWidth) < across && across < double(halfWidth);
 }
 
 bool TSpriteBase::HitTestRound(int32_t a, int32_t b) const

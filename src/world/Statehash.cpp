@@ -66,7 +66,7 @@ void AddPlayer(THasher& h, const TPlayerBase* p)
         h.Add32(v);
 }
 
-} // namespace
+}  // namespace
 
 uint64_t WorldStateHash(const TSStageBase* stage)
 {

@@ -80,7 +80,7 @@ std::string Format(const char* format, int32_t value)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void PackNetButtons(const TKeyBlock& held, const TKeyBlock& pressed, uint8_t (&bytes)[2])
 {

@@ -27,7 +27,7 @@ const uint32_t LinkColor = 0x3278;
 const int32_t LinkLength = 30 * Px;
 const int32_t ArmOffsetX = 65 * Px;  // right of the body
 const int32_t ArmOffsetY = 256;
-const int32_t MouseHang = 3072;      // the picture hangs 24 px left of the tip
+const int32_t MouseHang = 3072;  // the picture hangs 24 px left of the tip
 const int32_t CollapseAge = 10;
 
 const int32_t StopX = 420 * Px;
@@ -55,7 +55,7 @@ const int32_t FanParticles = 16;
 const int32_t MouseScore = 30000;
 const int32_t BodyScore = 10000;
 
-const int32_t BoxRise = 34 * Px;     // above the body: the screen's middle
+const int32_t BoxRise = 34 * Px;  // above the body: the screen's middle
 const uint16_t BoxWhite = 0xFFFF;
 const int32_t CaptureRange = 10 * Px;
 const int32_t PullSpeed = 5;
@@ -75,7 +75,7 @@ bool LinkAlive(const TSpriteData& body)
     return link && link->Hp > 0;
 }
 
-} // namespace
+}  // namespace
 
 void TEnMouse::Reset()
 {

@@ -17,10 +17,10 @@ public:
     void Reset();
     void Trigger();
 
-    int32_t ChargeCount = 0;   // frames charged, 0..60
+    int32_t ChargeCount = 0;  // frames charged, 0..60
     uint8_t Charging = 0;
-    int32_t Killer = 0;        // player number 0 or 1 that destroyed it
-    int32_t Body = 0;          // the boss body record
+    int32_t Killer = 0;  // player number 0 or 1 that destroyed it
+    int32_t Body = 0;    // the boss body record
     // The behaviour of the charge particles; the stage clears it from the shared trail
     // template after the boss has set it there.
     TSpriteBase* Spark = nullptr;
@@ -48,9 +48,9 @@ public:
     TEnMouse* Mouse;
     TSprLaser* Laser;
     TSprParticleTame* ChargeSpark;
-    int32_t BobCount = 0;       // 0..511
-    uint8_t Dash = 0;           // 0 none, 1 pending, 2 dashing
-    int32_t Aim = 0;            // the body pattern 0 aims at
+    int32_t BobCount = 0;  // 0..511
+    uint8_t Dash = 0;      // 0 none, 1 pending, 2 dashing
+    int32_t Aim = 0;       // the body pattern 0 aims at
     int32_t ScreenSprite = 0;
     int32_t SuctionSprite = 0;  // 0 before the white box exists
 

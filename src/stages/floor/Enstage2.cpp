@@ -16,10 +16,10 @@ const int32_t CardThrown = 2;
 const int32_t CardMirrored = 1;
 const int32_t CardLastAge = 511;
 const int32_t CardLoopAge = 170;
-const int32_t CardStep = 192;        // 1/16384 segment per frame
+const int32_t CardStep = 192;  // 1/16384 segment per frame
 const int32_t CardFireAfter = 85;
 const int32_t CardFirePeriod = 75;
-const int32_t CardFireSpeed = 320;   // 2.5 px per frame
+const int32_t CardFireSpeed = 320;  // 2.5 px per frame
 const int32_t CardScore = 100;
 const TMyPoint CardPathA[8] = {{650, 50}, {400, 50}, {20, 50}, {20, 320}, {490, 320}, {490, 50}, {20, 50}, {20, 320}};
 const TMyPoint CardPathB[8] = {{650, 320}, {400, 320}, {20, 320}, {20, 50}, {490, 50}, {490, 320}, {20, 320}, {20, 50}};
@@ -46,7 +46,7 @@ int32_t CatThreshold(int32_t difficulty, int32_t x)
     return x < CatMiddle ? 128 : 80;
 }
 
-} // namespace
+}  // namespace
 
 void TEnBadcard2::Move(int32_t index)
 {

@@ -28,7 +28,7 @@ const int32_t FloatGroup = 1;
 const int32_t FloorWidth = 128;
 const int32_t FloorHeight = 96;
 const int32_t FloatCount = 6;
-const int32_t FloatRange = 192;     // px: the height in which a float comes back in
+const int32_t FloatRange = 192;  // px: the height in which a float comes back in
 // By float: trunc(2 / (0.12 (5 - i) + 0.2) x 128), the parallax divisor, and
 // trunc((0.12 (5 - i) + 0.4) x 128), the drawing scale, as the game computed them in extended
 // precision (1279, not 1280). Nearer floats are larger and pass faster.
@@ -43,7 +43,7 @@ const int32_t CatKind = 5;
 const int32_t SecretKind = 91;
 const int32_t BossKind = 99;
 const int32_t CardStartX = 600 * Px;
-const int32_t CardMirrorY = 192;    // 1.5 px, as the game compares it
+const int32_t CardMirrorY = 192;  // 1.5 px, as the game compares it
 const int32_t StopSpeed = 2;
 const int32_t CatMiddle = 256 * Px;
 const int32_t CatStep = 2 * Px;
@@ -65,7 +65,7 @@ bool LockSlot(int32_t id, TSurfaceDesc& desc)
     return DDraw->Lock(DDraw->Slots[id], desc);
 }
 
-} // namespace
+}  // namespace
 
 void RenderFloor(const TSurfaceDesc& source, const TSurfaceDesc& dest, int32_t offset)
 {

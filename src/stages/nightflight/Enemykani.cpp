@@ -72,7 +72,7 @@ const int32_t SummonTop = 40 * Px;
 const int32_t SummonBottom = 342 * Px;
 const int32_t MiddleX = 256 * Px;
 const int32_t FanRightX = 255 * Px;
-const float FanLevel = 24576.0f;   // 192 px
+const float FanLevel = 24576.0f;  // 192 px
 const double FanSpeed = 3.0;
 
 const int32_t PartBurst = 90;

@@ -36,12 +36,12 @@ public:
     TEnBadcard* CardBehavior;
     TSprKan* KanBehavior;
     int32_t Legs[KaniPartCount] = {};
-    int32_t Limbs[KaniPartCount] = {};   // 0 and 1 the arms, 2 and 3 the feet
-    uint8_t Facing = 0;                  // 0 walking right, 1 walking left
+    int32_t Limbs[KaniPartCount] = {};  // 0 and 1 the arms, 2 and 3 the feet
+    uint8_t Facing = 0;                 // 0 walking right, 1 walking left
     int32_t StrideTime = 0;
-    int32_t StepState = 0;               // 0 standing, 1 limbs stepping, 2 body following
-    int32_t BaseX = 0;                   // body x at the start of the stride; moves with the scroll
-    int32_t StrideDur = 10;              // frames per half stride
+    int32_t StepState = 0;                   // 0 standing, 1 limbs stepping, 2 body following
+    int32_t BaseX = 0;                       // body x at the start of the stride; moves with the scroll
+    int32_t StrideDur = 10;                  // frames per half stride
     const TSpriteData* SummonTpl = nullptr;  // the stage's parfait
 
 private:

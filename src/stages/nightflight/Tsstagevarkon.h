@@ -44,7 +44,7 @@ public:
     TSprNovaTerm* Ship;
     TSprGround* Ground;
     TSprCloud* Cloud;
-    int32_t DawnTime = 0;   // 0 before dawn, then a frame counter of the clear colour's fade
+    int32_t DawnTime = 0;  // 0 before dawn, then a frame counter of the clear colour's fade
     int32_t Moon = 0;
     int32_t Stars[VarkonStarCount] = {};
     int32_t SkySprite = 0;

@@ -27,13 +27,13 @@ const int32_t DefeatScore = 10000;
 const uint8_t MirroredCopy = 0x20;
 
 const int32_t TalkX = 420 * Px;
-const int32_t EnterStep = 192;          // 1.5 px per frame
+const int32_t EnterStep = 192;  // 1.5 px per frame
 const int32_t BounceTop = 50 * Px;
 const int32_t BounceBottom = 334 * Px;
 const int32_t BounceSpeed = 2 * Px;
 const int32_t OrbitStartY = 192 * Px;
 const double OrbitHpShare = 0.7;
-const int32_t CloseX = 340 * Px;        // a player this far right cuts phase 0 short
+const int32_t CloseX = 340 * Px;  // a player this far right cuts phase 0 short
 const int32_t PhaseCut = 255;
 
 const int32_t PhaseLength[3] = {210, 128, 128};
@@ -49,7 +49,7 @@ const int32_t PairSpeed = 4;
 
 const int32_t OrbitFrames = 512;
 const int32_t OrbitMask = OrbitFrames - 1;
-const int32_t OrbitBack = 510;          // two steps back along the orbit
+const int32_t OrbitBack = 510;  // two steps back along the orbit
 const double OrbitCentreX = 256;
 const double OrbitCentreY = 192;
 const double OrbitRadiusX = 164;
@@ -77,7 +77,7 @@ TMyPoint OrbitPoint(int32_t a)
         Trunc32((OrbitCentreY - std::sin(double(theta)) * OrbitRadiusY) * Px)};
 }
 
-} // namespace
+}  // namespace
 
 TEnemyGrumb::TEnemyGrumb()
 {

@@ -12,8 +12,8 @@
 namespace {
 
 const char* const StageKey = "Jyouku";
-const int32_t SkyBlue = 0x75FC;      // RGB565 of the frame without background tiles
-const int32_t ScrollSpeed = -256;    // the tiles move a quarter of it: 0.5 px per frame
+const int32_t SkyBlue = 0x75FC;    // RGB565 of the frame without background tiles
+const int32_t ScrollSpeed = -256;  // the tiles move a quarter of it: 0.5 px per frame
 
 const int32_t TileGroup = 0;
 const int32_t CloudGroup = 1;
@@ -21,11 +21,11 @@ const int32_t GroupSizes[5] = {2, 3, 1, 80, 1};
 
 const int32_t CloudCount = 3;
 const int32_t CloudWhite = 0xFFFF;
-const int32_t CloudBand = 384;       // px: the height a cloud comes back within
+const int32_t CloudBand = 384;  // px: the height a cloud comes back within
 const uint8_t MirroredCopy = 0x20;
 
 const int32_t EntryX = 600 * Px;
-const int32_t PathBFrom = 192;       // 1/128 px: any whole pixel above 1 flies path B
+const int32_t PathBFrom = 192;  // 1/128 px: any whole pixel above 1 flies path B
 
 const int32_t CardKind = 1;
 const int32_t MouseKind = 2;
@@ -48,7 +48,7 @@ void SetEnemy(TSpriteData& t, TSpriteBase* behavior, int32_t left, int32_t top, 
     t.Hp = hp;
 }
 
-} // namespace
+}  // namespace
 
 TSStage1::TSStage1()
 {

@@ -31,9 +31,9 @@ const int32_t BossParTime = 600;
 
 const double EnterSpeed = 6.7;
 const int32_t EnterFrames = 30;
-const int32_t EnterBrake = 28;    // trunc(6.7 * 128 / 30)
+const int32_t EnterBrake = 28;  // trunc(6.7 * 128 / 30)
 const double FightSpeed = 1.2;
-const int32_t FullScale = 256;    // the own bubble at twice its picture's size
+const int32_t FullScale = 256;  // the own bubble at twice its picture's size
 
 // The radius is the own bubble's scale times 60: 120 px at full strength, 30 px at the end.
 const double RadiusPerScale = 15360.0 / 256.0;
@@ -48,7 +48,7 @@ const int32_t PhaseLength[2] = {199, 120};
 const int32_t AimedPeriod = 50;
 const int32_t AimedLast = 100;
 const int32_t AimedSpeed = 320;
-const int32_t EggsEnd = 3600;      // fight frames after which no more eggs are laid
+const int32_t EggsEnd = 3600;  // fight frames after which no more eggs are laid
 const int32_t PhaseCut = 512;
 
 const int32_t EggRim = 17 * Px;
@@ -61,7 +61,7 @@ const int32_t IntroStart[2] = {70, 146};
 const int32_t IntroBrakeAfter[2] = {98, 172};
 const int32_t IntroY[2] = {120 * Px, 192 * Px};
 const int32_t IntroX = 576 * Px;
-const double IntroAngle[2][2] = {{2.6, -3.5}, {-2.9, -5.7}};   // atan2 arguments (y, x)
+const double IntroAngle[2][2] = {{2.6, -3.5}, {-2.9, -5.7}};  // atan2 arguments (y, x)
 const double IntroSpeed[2] = {8.7, 6.5};
 const double FreeAngle[2][2] = {{-10, -2}, {2, -10}};
 const int32_t IntroBrake[2] = {37, 27};

@@ -31,9 +31,9 @@ public:
     TSpriteData TplBody;
     TSpriteData TplBubble;
     TEnBubbleL* BubbleBehavior;
-    int32_t Tick = 0;           // frames since Appear, in every state
-    int32_t Intro[2] = {};      // the entry bubbles while the boss steers them
-    int32_t Egg[2] = {};        // top, bottom
+    int32_t Tick = 0;       // frames since Appear, in every state
+    int32_t Intro[2] = {};  // the entry bubbles while the boss steers them
+    int32_t Egg[2] = {};    // top, bottom
 
 private:
     void BeforeStates(TSpriteData& body) override;
@@ -43,5 +43,5 @@ private:
     void AfterStates(TSpriteData& body) override;
 
     TSpriteData Scratch;
-    TSpriteData* Bubble = &Scratch;   // this frame's bubble: the boss's own, or the scratch one
+    TSpriteData* Bubble = &Scratch;  // this frame's bubble: the boss's own, or the scratch one
 };

@@ -27,7 +27,7 @@ const int32_t Harmful = 2;
 const uint16_t SunsetOrange = 0xEE11;
 const int32_t TownDarkness = 0x141414;
 
-const int32_t ScrollSpeed = 2 * Px; // per frame
+const int32_t ScrollSpeed = 2 * Px;  // per frame
 // Single precision, as the angle is kept.
 const float LevelAngle = float(Pi);
 const float TurnedAngle = float(3 * Pi / 4);

@@ -50,13 +50,13 @@ public:
     TPlayerBase* Captive = nullptr;
     TSprBlink* BlinkBehavior;
     int32_t SkyLower = 0;
-    int32_t Town[4] = {};       // upper left, upper right, lower left, lower right
+    int32_t Town[4] = {};  // upper left, upper right, lower left, lower right
     int32_t Road[2] = {};
     int32_t HelpSprite = 0;
-    int32_t Carrier = 0;        // the mouse that carries the captive, 0 none
+    int32_t Carrier = 0;  // the mouse that carries the captive, 0 none
     int32_t CarrierSerial = 0;
-    int32_t TurnState = 0;      // 0 level flight, 1 turning upward, 2 levelling off
-    float ScrollAngle = 0;      // radians; pi scrolls to the left
+    int32_t TurnState = 0;  // 0 level flight, 1 turning upward, 2 levelling off
+    float ScrollAngle = 0;  // radians; pi scrolls to the left
 };
 
 TScene* MakeStageYuyake();

@@ -64,4 +64,4 @@ inline int32_t Sign(int32_t v, bool zeroIsPlus)
     return u == 0 && zeroIsPlus ? 128 : u;
 }
 
-} // namespace ClockParts
+}  // namespace ClockParts

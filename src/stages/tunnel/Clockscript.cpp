@@ -28,14 +28,14 @@ const int32_t SwayHeight = 50;
 
 const int32_t SubLength[3] = {50, 120, 50};
 const int32_t TurnMode = 2;
-const int32_t LongShotSpeed = -960;    // 7.5 px per frame to the left
-const int32_t StreamSpeed = -6 * Px;   // per frame to the left
+const int32_t LongShotSpeed = -960;   // 7.5 px per frame to the left
+const int32_t StreamSpeed = -6 * Px;  // per frame to the left
 const int32_t MuzzleX = 60 * Px;
 const int32_t FarAway = 256 * Px;
 const int32_t LateFight = 7200;
 
 const int32_t HomingSpeed = 640;
-const int32_t RingSpeed = 595;         // 4.65 px per frame
+const int32_t RingSpeed = 595;  // 4.65 px per frame
 const int32_t TurningType = 0x8008;
 const int32_t CrossGroup = StageTopGroup;
 
@@ -43,8 +43,18 @@ struct TOrbSlot {
     int32_t At, X, Y;
 };
 const TOrbSlot Kind6Orbs[12] = {
-    {0, 240, 302}, {0, 240, 82}, {20, 240, 342}, {20, 240, 42}, {40, 280, 302}, {40, 280, 82},
-    {60, 280, 342}, {60, 280, 42}, {240, 480, 342}, {300, 480, 42}, {360, 440, 342}, {420, 440, 42},
+    {0, 240, 302},
+    {0, 240, 82},
+    {20, 240, 342},
+    {20, 240, 42},
+    {40, 280, 302},
+    {40, 280, 82},
+    {60, 280, 342},
+    {60, 280, 42},
+    {240, 480, 342},
+    {300, 480, 42},
+    {360, 440, 342},
+    {420, 440, 42},
 };
 const int32_t Kind6OrbLife = 560;
 
@@ -64,7 +74,7 @@ TSpriteData* Body(int32_t i)
     return LiveRecord(TPlayerBase::PlayerSprite(i));
 }
 
-} // namespace
+}  // namespace
 
 TSpriteData* TEnClock::Face() const
 {

@@ -25,7 +25,7 @@ const int32_t Glide = 1;
 const int32_t Circle = 2;
 const int32_t GlideFrames = 90;
 const int32_t GlideCycle = 100;
-const int32_t Turn = 3000;             // circle positions in one turn
+const int32_t Turn = 3000;  // circle positions in one turn
 const int32_t OrbitTurn = 1500;
 
 const int32_t DashPause = 20;
@@ -44,10 +44,10 @@ const int32_t SweepLife = 790;
 const int32_t OrbBeamWidth = 8;
 const int32_t HandBeamWidth = 10;
 const int32_t HandBeamLife = 960;
-const int32_t Tint2 = 8;               // the extra orb tints follow the first, 8 frames each
+const int32_t Tint2 = 8;  // the extra orb tints follow the first, 8 frames each
 const int32_t Tint3 = 16;
 const int32_t Tint4 = 24;
-const int32_t LeftBeam = 402;          // pi x 128
+const int32_t LeftBeam = 402;  // pi x 128
 
 const int32_t ExpFuse3 = 3;
 const int32_t ExpFuse2 = 2;
@@ -79,7 +79,7 @@ void Approach(TSpriteData& face, int32_t ex, int32_t ey, double speed, bool& arr
     face.Y = Trunc32(face.Y + u.y * speed);
 }
 
-} // namespace
+}  // namespace
 
 void TEnClock::VariantMotion()
 {

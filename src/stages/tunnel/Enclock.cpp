@@ -21,7 +21,7 @@ const int32_t BalloonOffset = -50 * Px;
 const int32_t FaceX = 430 * Px;
 const int32_t FaceY = 192 * Px;
 const int32_t FaceHp = 1000000;
-const int32_t FaceHpEasier = 700000;   // for character 0 (and 6, counted as 0)
+const int32_t FaceHpEasier = 700000;  // for character 0 (and 6, counted as 0)
 const int32_t FaceRadius = 58 * Px;
 const int32_t VariantChar = 3;
 const int32_t CountedAsZero = 6;
@@ -37,7 +37,7 @@ const int32_t MainShuffle = 7;
 const int32_t VariantShuffle = 4;
 
 const int32_t CarryStop = 300 * Px;
-const int32_t CarrySpeed = 435;        // 3.4 px per frame
+const int32_t CarrySpeed = 435;  // 3.4 px per frame
 const int32_t LeaveX = 512;
 const int32_t LeaveY = 256;
 const int32_t FadeStep = 6;
@@ -46,7 +46,7 @@ const int32_t FightType = 2;
 const int32_t FightAge = 90;
 const int32_t BeatenParam = 200;
 const int32_t DefeatScore = 10000;
-const int32_t DamagePerPay = 5;        // 32 points of damage pay
+const int32_t DamagePerPay = 5;  // 32 points of damage pay
 const int32_t PayPoints = 10;
 const int32_t FlickerFrames = 9;
 
@@ -56,7 +56,7 @@ const int32_t TimeY = 95;
 const uint32_t TimeOutline = 0xE6E6E6;
 const TDcPoint OutlineSteps[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
-} // namespace
+}  // namespace
 
 uint32_t ClockTint(int32_t scriptChar)
 {

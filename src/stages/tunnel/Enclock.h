@@ -38,21 +38,21 @@ public:
     void FightVariant();
 
     TSpriteData TplBody;
-    TSpriteData TplCpu;   // also the back plate
+    TSpriteData TplCpu;  // also the back plate
     TSpriteData TplHand;
     TSpriteData TplOrb;
     TSpriteData TplLaser;
     TEnGlimsora3* OrbBehavior = nullptr;
     TSprClockLaser* LaserBehavior = nullptr;
     int32_t CpuSprite = 0;
-    int32_t CpuX = 0;           // before the shake, 1/128 px
+    int32_t CpuX = 0;  // before the shake, 1/128 px
     int32_t CpuY = 0;
     int32_t BackSprite = 0;
     int32_t HandSprite[2] = {};
-    int32_t ScriptChar = 0;     // player 1's character at Init, 6 counted as 0
-    float HandAngle = 0.0f;     // radians, turns the hand offsets
+    int32_t ScriptChar = 0;  // player 1's character at Init, 6 counted as 0
+    float HandAngle = 0.0f;  // radians, turns the hand offsets
     int32_t MotionCounter = 0;
-    int32_t MoveMode = 0;       // second script: 0 still, 1 glide, 2 circle
+    int32_t MoveMode = 0;  // second script: 0 still, 1 glide, 2 circle
     int32_t GlideTime = 0;
     int32_t StartX = 0;
     int32_t StartY = 0;
@@ -65,7 +65,7 @@ public:
     int32_t SubTime = 0;
     int32_t SubMode = 0;
     int32_t Order[ClockOrderCount] = {};
-    int32_t DamageCarry = 0;    // damage not yet paid as score, 0..31
+    int32_t DamageCarry = 0;  // damage not yet paid as score, 0..31
 
 private:
     // The face is the body, whichever of the clock's records is moved.

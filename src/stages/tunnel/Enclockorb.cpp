@@ -28,10 +28,10 @@ const int32_t OffScreenAge = 60;
 const int32_t VolleyGap = 3;
 const int32_t FanPeriod = 120;
 const int32_t FanFrames = 9;
-const int32_t FirstFan = 60;           // frames after the orb has grown
+const int32_t FirstFan = 60;  // frames after the orb has grown
 const double FanSpeed = 4.0;
 
-const int32_t BounceAge = 400;         // from then on it leaves the frame
+const int32_t BounceAge = 400;  // from then on it leaves the frame
 const int32_t BounceLeft = 100 * Px;
 const int32_t BounceRight = 412 * Px;
 const int32_t RingAt = 20;
@@ -49,7 +49,8 @@ const int32_t GrowPerFrame = 2;
 
 int32_t Clamp32(int64_t v)
 {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN
+                                                     : int32_t(v);
 }
 
 void FlyToSlot(TSpriteData& s)
@@ -122,7 +123,7 @@ void Bounce(TSpriteData& s)
     }
 }
 
-} // namespace
+}  // namespace
 
 void TEnGlimsora3::Move(int32_t index)
 {

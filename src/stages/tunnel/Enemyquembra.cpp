@@ -21,7 +21,7 @@ const int32_t PartGroup = 3;
 
 const int32_t BodyX = 420 * Px;
 const int32_t EntryStopX = 300 * Px;
-const int32_t EntryStep = 435;        // 3.4 px per frame
+const int32_t EntryStep = 435;  // 3.4 px per frame
 const int32_t BodyHp = 400000;
 const int32_t OrbHp = 250;
 const int32_t DefeatScore = 10000;
@@ -43,7 +43,7 @@ TSpriteData* Burst(int32_t x, int32_t y)
     return s ? &GameObj->Sprites[s] : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEnemyQuembra::TEnemyQuembra() : OrbBehavior(new TEnGlimsora2)
 {

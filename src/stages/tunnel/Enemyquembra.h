@@ -30,16 +30,16 @@ public:
     TSpriteData TplOrb;
     TEnGlimsora2* OrbBehavior;
     int32_t CpuSprite = 0;
-    int32_t CpuX = 0;          // 1/128 px; the patterns fire from here
+    int32_t CpuX = 0;  // 1/128 px; the patterns fire from here
     int32_t CpuY = 0;
-    int32_t Waypoint = 1;      // 0..4
+    int32_t Waypoint = 1;  // 0..4
     // The clock of a move; at waypoint 4 the clock of the CPU's bobbing.
     int32_t MoveTime = 0;
     int32_t FromX = 0;
     int32_t FromY = 0;
     uint8_t FinalStarted = 0;
-    int32_t Aim = 0;           // body record aimed at by the twin streams and the held middle
-    uint8_t MoveMode = 0;      // 0 still, 1 move requested, 2 moving
+    int32_t Aim = 0;       // body record aimed at by the twin streams and the held middle
+    uint8_t MoveMode = 0;  // 0 still, 1 move requested, 2 moving
     int32_t Bob = 0;
 
 private:

@@ -23,10 +23,10 @@ const int32_t FrameMusic = 18;
 const int32_t StartScale = 217;
 const int32_t FightScale = 128;
 const int32_t Turn = 131072;
-const int32_t SpinTurnBit = 1024;        // the bit of the fight clock that turns the spin around
+const int32_t SpinTurnBit = 1024;  // the bit of the fight clock that turns the spin around
 const int32_t OutlineMorphAt = 240;
 const int32_t FinalFormAt = 2100;
-const int32_t Outside = 225 * Px;      // from the centre
+const int32_t Outside = 225 * Px;  // from the centre
 const int32_t OutlineLeft = 9600;
 const int32_t OutlineRight = 55936;
 const int32_t OutlineTop = 5760;
@@ -69,7 +69,7 @@ float Aim(int64_t x, int64_t y, int64_t tx, int64_t ty)
     return float(Atan2(double(ty - y), double(tx - x)));
 }
 
-} // namespace
+}  // namespace
 
 TEnFrame::TEnFrame() : BeadBehavior(new TSprEnBead), CoreBehavior(new TEnBeadCore)
 {
@@ -193,8 +193,10 @@ void TEnFrame::BuildBeads(int32_t group)
 
     // Bead 0 first, then the stars, then the rest of the ring.
     for (int32_t n = 0; n < FrameBeadCount; n++) {
-        const int32_t i = n == 0 ? 0 : n <= 4 ? Stars + n - 1 : n - 4;
-        const TSpriteData& source = i == 0 ? TplBody : IsCoreBead(i) ? TplCore : TplBead;
+        const int32_t i = n == 0 ? 0 : n <= 4 ? Stars + n - 1
+                                              : n - 4;
+        const TSpriteData& source = i == 0 ? TplBody : IsCoreBead(i) ? TplCore
+                                                                     : TplBead;
         const int32_t s = GameObj->CreateSprite(&source, group, place[i].x, place[i].y);
         if (!s)
             continue;

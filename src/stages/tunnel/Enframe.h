@@ -42,11 +42,11 @@ public:
     int32_t Cores[FrameBeadCount] = {};  // 0 for a bead without core
     int32_t CenterX = 0;
     int32_t CenterY = 0;
-    int32_t Scale = 217;                 // size x 128
-    int32_t TargetShape = 0;             // 0 while no morph runs
+    int32_t Scale = 217;      // size x 128
+    int32_t TargetShape = 0;  // 0 while no morph runs
     int32_t Shape = 0;
-    int32_t Morph = 0;                   // 0..255
-    int32_t Angle = 0;                   // 1/131072 of a turn
+    int32_t Morph = 0;  // 0..255
+    int32_t Angle = 0;  // 1/131072 of a turn
     int32_t Spin = 0;
     uint8_t Inside = 0;
     // The core of the core volley; in the final form the angle counter of the spray.

@@ -16,11 +16,11 @@
 
 namespace {
 
-const int32_t CardTopSpeed = 8 * Px;   // per frame
+const int32_t CardTopSpeed = 8 * Px;  // per frame
 const int32_t CardTurnSpeed = 128;
 const int32_t CardScore = 100;
 
-const int32_t OrbitGrowth = 1 * Px;    // per frame
+const int32_t OrbitGrowth = 1 * Px;  // per frame
 const int32_t OrbitRadius = 140 * Px;
 const int32_t OrbitWidensAt = 800;
 const int32_t OrbitWidening = 80;
@@ -50,7 +50,7 @@ const int32_t OrbScore = 200;
 
 const int32_t DebrisGravity = 3;
 
-} // namespace
+}  // namespace
 
 TSpriteData* FireBullet(const TSpriteData& shape, int32_t x, int32_t y, float angle, double speed)
 {
@@ -173,7 +173,8 @@ void TEnMailer::Move(int32_t index)
     if (s.Age > MailerLeavesAfter)
         s.VX = -512;
 
-    const int32_t period = level == Expert ? 20 : level == Normal ? 28 : 80;
+    const int32_t period = level == Expert ? 20 : level == Normal ? 28
+                                                                  : 80;
     if (s.VX == 0 && s.Work4 % period == 1) {
         PlaySound(ShotSound);
         const int32_t n = level == Easy ? 8 : 16;

@@ -62,7 +62,7 @@ void SetTemplate(TSpriteData& t, TSpriteBase* behavior, uint8_t mode, int32_t ty
     t.Hp = hp;
 }
 
-} // namespace
+}  // namespace
 
 TSStage3::TSStage3()
     : Badcard3(new TEnBadcard3), Glimsora(new TEnGlimsora), Mailer(new TEnMailer), Kaku(new TEnKaku),
