@@ -25,7 +25,7 @@ test_packages=(
   # tests (the harness writes frames as PNG), benchmarks, sanitizers and fuzzing
   libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   # the layout of the sources (.clang-format)
-  clang-format
+  clang-format-14
   # smoke and install tests
   xvfb xauth xfonts-base xdotool imagemagick desktop-file-utils
   # listening to and measuring the mix by hand
