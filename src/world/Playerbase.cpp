@@ -211,8 +211,8 @@ TPlayerBase::TPlayerBase()
 {
     // The balloon 15 px right of and 32 px above the body.
     BalloonSide = 0;
-    BalloonDX = 1920;
-    BalloonDY = -4096;
+    BalloonDX = 15 * Px;
+    BalloonDY = -32 * Px;
     Fairy = new TSprFairy;
     Shot = new TPSShot;
     LevelUp = new TSprLevelUp;

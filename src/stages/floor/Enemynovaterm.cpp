@@ -179,8 +179,8 @@ void TEnMouse::Die(int32_t index)
 TEnemyNovaTerm::TEnemyNovaTerm()
     : Mouse(new TEnMouse), Laser(new TSprLaser), ChargeSpark(new TSprParticleTame)
 {
-    BalloonDX = -5120;
-    BalloonDY = -5120;
+    BalloonDX = -40 * Px;
+    BalloonDY = -40 * Px;
     ParTime = 600;
     Mouse->Spark = ChargeSpark;
 }

@@ -47,8 +47,8 @@ TSpriteData* Burst(int32_t x, int32_t y)
 
 TEnemyQuembra::TEnemyQuembra() : OrbBehavior(new TEnGlimsora2)
 {
-    BalloonDX = -6400;
-    BalloonDY = -6400;
+    BalloonDX = -50 * Px;
+    BalloonDY = -50 * Px;
     ParTime = 1680;
 }
 

@@ -73,8 +73,8 @@ float Aim(int64_t x, int64_t y, int64_t tx, int64_t ty)
 
 TEnFrame::TEnFrame() : BeadBehavior(new TSprEnBead), CoreBehavior(new TEnBeadCore)
 {
-    BalloonDX = -6400;
-    BalloonDY = -6400;
+    BalloonDX = -50 * Px;
+    BalloonDY = -50 * Px;
     ParTime = 1680;
     CoreBehavior->Owner = this;
 }
