@@ -2,10 +2,12 @@
 
 #include "platform/Devicecontext.h"
 #include "platform/Display.h"
+#include "platform/Vectorunit.h"
 
 #include <emmintrin.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -278,16 +280,13 @@ int32_t CopyRowKeyed16Sse2(uint16_t* dest, const uint16_t* source, int32_t count
     return i;
 }
 
-bool HasAvx2()
-{
-    // May run before the other constructors: the feature bits must be read first.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+// Each vector unit's kernel, narrowest first, in the order of TVectorUnit.
+const TKeyedRowKernel UnitKeyedKernels[] = {
+    {"sse2", CopyRowKeyed16Sse2}, {"avx2", CopyRowKeyed16Avx2}, {"avx512", CopyRowKeyed16Avx512}};
 
 // SSE2, which every x86-64 processor has, until the choice at start-up, made once.
 int32_t (*KeyedKernel)(uint16_t*, const uint16_t*, int32_t) = CopyRowKeyed16Sse2;
-[[maybe_unused]] const bool KeyedKernelChosen = (KeyedKernel = HasAvx2() ? CopyRowKeyed16Avx2 : CopyRowKeyed16Sse2, true);
+[[maybe_unused]] const bool KeyedKernelChosen = (KeyedKernel = UnitKeyedKernels[WidestVectorUnit()].Copy, true);
 
 }  // namespace
 
@@ -302,10 +301,7 @@ void CopyRowKeyed16(uint16_t* dest, const uint16_t* source, int32_t count)
 
 std::vector<TKeyedRowKernel> KeyedRowKernelsOfThisProcessor()
 {
-    std::vector<TKeyedRowKernel> all = {{"sse2", CopyRowKeyed16Sse2}};
-    if (HasAvx2())
-        all.push_back({"avx2", CopyRowKeyed16Avx2});
-    return all;
+    return std::vector<TKeyedRowKernel>(std::begin(UnitKeyedKernels), std::begin(UnitKeyedKernels) + WidestVectorUnit() + 1);
 }
 
 void CopyRowKeyed16Plain(uint16_t* dest, const uint16_t* source, int32_t count)

@@ -176,5 +176,7 @@ struct TKeyedRowKernel {
     int32_t (*Copy)(uint16_t* dest, const uint16_t* source, int32_t count);
 };
 std::vector<TKeyedRowKernel> KeyedRowKernelsOfThisProcessor();
-// Built with its own target flags: only for a processor with AVX2.
+// Each built with its own target flags: only for a processor with AVX2, or AVX-512 (which copies
+// the whole row).
 int32_t CopyRowKeyed16Avx2(uint16_t* dest, const uint16_t* source, int32_t count);
+int32_t CopyRowKeyed16Avx512(uint16_t* dest, const uint16_t* source, int32_t count);

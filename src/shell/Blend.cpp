@@ -1,7 +1,9 @@
 #include "shell/Blend.h"
 
 #include <cstddef>
+#include <iterator>
 
+#include "platform/Vectorunit.h"
 #include "shell/Blendkernels.h"
 
 namespace {
@@ -161,18 +163,14 @@ template <const TLayout& L> void FillBlendPlain(uint8_t* dest, int32_t count, in
     }
 }
 
-bool HasAvx2()
-{
-    // Runs before the other constructors may have: the feature bits must be read first.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+// Each vector unit's kernels, narrowest first, in the order of TVectorUnit.
+const TBlendKernels16* const UnitKernels[] = {&Sse2BlendKernels, &Avx2BlendKernels, &Avx512BlendKernels};
 
 // The widest kernels the processor runs: SSE2, which every x86-64 processor has, until the choice
 // at start-up, made once.
 const TBlendKernels16* ChosenKernels()
 {
-    static const TBlendKernels16* const chosen = HasAvx2() ? &Avx2BlendKernels : &Sse2BlendKernels;
+    static const TBlendKernels16* const chosen = UnitKernels[WidestVectorUnit()];
     return chosen;
 }
 
@@ -301,10 +299,7 @@ void FillBlendRow16Plain(uint8_t* dest, int32_t count, int32_t opacity, uint16_t
 
 std::vector<const TBlendKernels16*> BlendKernelsOfThisProcessor()
 {
-    std::vector<const TBlendKernels16*> all = {&Sse2BlendKernels};
-    if (HasAvx2())
-        all.push_back(&Avx2BlendKernels);
-    return all;
+    return std::vector<const TBlendKernels16*>(std::begin(UnitKernels), std::begin(UnitKernels) + WidestVectorUnit() + 1);
 }
 
 const char* BlendKernelName(const TBlendKernels16* kernels) { return kernels ? kernels->Name : ""; }

@@ -1,6 +1,6 @@
 // The pixel rules of the display's blends, one frame row at a time, at every depth. At 16 bits
-// the rows run on the widest vector unit the processor has (AVX2, else SSE2), chosen once at
-// start-up; the plain rules stay beside them as the reference they must equal.
+// the rows run on the widest vector unit the processor has (AVX-512, else AVX2, else SSE2), chosen
+// once at start-up; the plain rules stay beside them as the reference they must equal.
 #pragma once
 #include <cstdint>
 #include <vector>

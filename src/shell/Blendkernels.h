@@ -1,6 +1,7 @@
 // The 16-bit row kernels of one vector unit. Each blends the whole groups of its width at the
-// start of a row and answers how many pixels it did; the caller finishes the row by the plain
-// rule. Weights arrive already clamped to 1..256.
+// start of a row (a unit that can load and store part of a group: the whole row) and answers how
+// many pixels it did; the caller finishes the row by the plain rule. Weights arrive already
+// clamped to 1..256.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +16,4 @@ struct TBlendKernels16 {
 // Each is built with its own target flags: call one only where the processor has its unit.
 extern const TBlendKernels16 Sse2BlendKernels;
 extern const TBlendKernels16 Avx2BlendKernels;
+extern const TBlendKernels16 Avx512BlendKernels;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -343,9 +344,10 @@ TEST(SurfaceTest, KeyedRowCopyMatchesThePlainOne)
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> any(0, 0xFFFF);
     std::bernoulli_distribution zero(0.5);
-    const int32_t Room = 64;
+    const int32_t Room = 96;
     std::vector<uint16_t> source(Room), fast(Room), plain(Room), expected(Room);
-    for (int32_t count = 0; count <= 40; count++) {
+    // Up to two whole groups of the widest kernel (32 pixels) and every tail.
+    for (int32_t count = 0; count <= 72; count++) {
         for (int32_t destStart = 0; destStart < 8; destStart++) {
             for (int32_t sourceStart : {0, 1, 3, 7}) {
                 for (uint16_t& v : source)
@@ -369,7 +371,7 @@ TEST(SurfaceTest, KeyedRowCopyMatchesThePlainOne)
                 for (const TKeyedRowKernel& kernel : KeyedRowKernelsOfThisProcessor()) {
                     std::vector<uint16_t> kernelDest = before;
                     const int32_t done = kernel.Copy(kernelDest.data() + destStart, source.data() + sourceStart, count);
-                    ASSERT_TRUE(done >= 0 && done <= count && count - done < 16) << kernel.Name << " " << done;
+                    ASSERT_TRUE(done >= 0 && done <= count && count - done < 32) << kernel.Name << " " << done;
                     for (int32_t i = 0; i < Room; i++) {
                         const bool copied = i >= destStart && i < destStart + done;
                         ASSERT_EQ(kernelDest[size_t(i)], copied ? expected[size_t(i)] : before[size_t(i)])
@@ -377,6 +379,23 @@ TEST(SurfaceTest, KeyedRowCopyMatchesThePlainOne)
                     }
                 }
             }
+        }
+    }
+    // Rows that end where their buffers end: a kernel that read or wrote a group past the row
+    // would leave the buffer (the sanitizer build sees it).
+    for (int32_t count : {1, 15, 17, 31, 33, 63}) {
+        std::unique_ptr<uint16_t[]> from(new uint16_t[size_t(count)]);
+        for (int32_t i = 0; i < count; i++)
+            from[size_t(i)] = zero(random) ? 0 : uint16_t(any(random));
+        for (const TKeyedRowKernel& kernel : KeyedRowKernelsOfThisProcessor()) {
+            std::unique_ptr<uint16_t[]> to(new uint16_t[size_t(count)]);
+            std::vector<uint16_t> want(static_cast<size_t>(count));
+            for (int32_t i = 0; i < count; i++)
+                to[size_t(i)] = want[size_t(i)] = uint16_t(any(random));
+            CopyRowKeyed16Plain(want.data(), from.get(), count);
+            const int32_t done = kernel.Copy(to.get(), from.get(), count);
+            CopyRowKeyed16Plain(to.get() + done, from.get() + done, count - done);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), to.get())) << kernel.Name << " " << count;
         }
     }
 }

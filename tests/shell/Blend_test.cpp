@@ -197,12 +197,13 @@ TEST(BlendRowTest, EveryKernelMatchesThePlainRows)
 {
     std::mt19937 random(20240611);
     std::vector<int32_t> counts;
-    for (int32_t n = 0; n <= 40; n++)
+    // Up to two whole groups of the widest kernel (32 pixels) and every tail.
+    for (int32_t n = 0; n <= 72; n++)
         counts.push_back(n);
     counts.push_back(263);
     counts.push_back(512);
     const int32_t fixedWeights[] = {0, 1, 127, 128, 255, 256, -1, 257, INT32_MIN, INT32_MAX};
-    const size_t bufferBytes = 32 + 512 * 2 + 32;
+    const size_t bufferBytes = 64 + 512 * 2 + 64;
 
     for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
         const TBlendKernels16* saved = UseBlendKernels(kernels);
@@ -212,8 +213,8 @@ TEST(BlendRowTest, EveryKernelMatchesThePlainRows)
                 for (int i = 0; i < 6; i++)
                     weights.push_back(int32_t(random() % 257));
                 for (int32_t k : weights) {
-                    const size_t destOffset = random() % 32;
-                    const size_t sourceOffset = random() % 32;
+                    const size_t destOffset = random() % 64;
+                    const size_t sourceOffset = random() % 64;
                     const uint16_t color = uint16_t(random());
                     std::vector<uint8_t> fast(bufferBytes), source(bufferBytes);
                     for (size_t i = 0; i < bufferBytes; i++)
@@ -243,7 +244,7 @@ TEST(BlendRowTest, EveryKernelStopsAtTheEndOfTheRow)
     std::mt19937 random(7);
     for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
         const TBlendKernels16* saved = UseBlendKernels(kernels);
-        for (int32_t count : {1, 7, 15, 17, 31, 33, 512}) {
+        for (int32_t count : {1, 7, 15, 17, 31, 33, 63, 65, 512}) {
             for (int op = opAdd; op <= opFill; op++) {
                 std::unique_ptr<uint8_t[]> dest(new uint8_t[size_t(count) * 2]);
                 std::unique_ptr<uint8_t[]> source(new uint8_t[size_t(count) * 2]);
