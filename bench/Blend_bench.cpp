@@ -133,7 +133,9 @@ public:
         const auto memcpy = Times.find("BM_MemcpyFrame");
         if (memcpy == Times.end() || memcpy->second <= 0)
             return;
-        std::printf("\nfull-frame time over BM_MemcpyFrame (%.1f us):\n", memcpy->second / 1000.0);
+        // The widest kernels are the ones the game takes at start-up.
+        std::printf("\nfull-frame time over BM_MemcpyFrame (%.1f us); the game's kernels here: %s\n",
+            memcpy->second / 1000.0, BlendKernelName(BlendKernelsOfThisProcessor().back()));
         for (const auto& [name, time] : Times) {
             if (name.find("Frame") != std::string::npos && name != memcpy->first)
                 std::printf("  %-30s %5.2fx\n", name.c_str(), time / memcpy->second);
