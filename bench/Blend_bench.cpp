@@ -43,12 +43,25 @@ TFrames& Frames()
     return frames;
 }
 
+// Row by row, as the plain rules run.
 template <class F> void FrameBench(benchmark::State& state, F row)
 {
     TFrames& f = Frames();
     for (auto _ : state) {
         for (int32_t y = 0; y < FrameHeight; y++)
             row(f.Dest.data() + size_t(y) * Pitch, f.Source.data() + size_t(y) * Pitch);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
+}
+
+// The frame's rows lie end to end, so the display hands a whole-frame blend to the row kernels as
+// one run of pixels.
+template <class F> void WholeFrameBench(benchmark::State& state, F run)
+{
+    TFrames& f = Frames();
+    for (auto _ : state) {
+        run(f.Dest.data(), f.Source.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
@@ -96,18 +109,19 @@ void RegisterKernelFrames()
         const char* Name;
         void (*Row)(uint8_t* d, const uint8_t* s);
     };
+    constexpr int32_t pixels = FrameWidth * FrameHeight;
     static const TFrameBlend blends[] = {
-        {"BM_AddFrame", [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, FrameWidth, 160); }},
-        {"BM_AlphaFrame", [](uint8_t* d, const uint8_t* s) { AlphaRow(bd16, d, s, FrameWidth, 100); }},
-        {"BM_ColorMaskFrame", [](uint8_t* d, const uint8_t* s) { ColorMaskRow(bd16, d, s, FrameWidth, 200, 0xFBEF); }},
-        {"BM_FillBlendFrame", [](uint8_t* d, const uint8_t*) { FillBlendRow(bd16, d, FrameWidth, 100, 0x1234); }},
+        {"BM_AddFrame", [](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, pixels, 160); }},
+        {"BM_AlphaFrame", [](uint8_t* d, const uint8_t* s) { AlphaRow(bd16, d, s, pixels, 100); }},
+        {"BM_ColorMaskFrame", [](uint8_t* d, const uint8_t* s) { ColorMaskRow(bd16, d, s, pixels, 200, 0xFBEF); }},
+        {"BM_FillBlendFrame", [](uint8_t* d, const uint8_t*) { FillBlendRow(bd16, d, pixels, 100, 0x1234); }},
     };
     for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
         for (const TFrameBlend& blend : blends) {
             const std::string name = std::string(blend.Name) + "/" + BlendKernelName(kernels);
             benchmark::RegisterBenchmark(name.c_str(), [kernels, &blend](benchmark::State& state) {
                 const TBlendKernels16* saved = UseBlendKernels(kernels);
-                FrameBench(state, blend.Row);
+                WholeFrameBench(state, blend.Row);
                 UseBlendKernels(saved);
             });
         }

@@ -82,6 +82,13 @@ int32_t StepsPastEnd(int32_t end, int32_t step, int32_t limit)
 // Points handed to the device context at a time; the last of a batch starts the next.
 const int32_t PolylineBatch = 64;
 
+// Whether a surface's rows of width pixels follow one another with no gap, so that they can be
+// taken as one row.
+bool RowsEndToEnd(const TSurfaceDesc& surface, int32_t width, size_t bytes)
+{
+    return size_t(surface.Pitch) == size_t(width) * bytes;
+}
+
 }  // namespace
 
 TPaletteEntry CubePaletteEntry(int i)
@@ -638,10 +645,16 @@ void TDDrawObj::BlendSlot(TSlotBlend blend, int32_t slot, int32_t x, int32_t y, 
     if (span.Visible) {
         TBlendDepth depth = BlendDepthOf(BitsPerPixel);
         size_t bytes = Back->BytesPerPixel();
-        for (int32_t row = 0; row < span.Height; row++) {
+        // Rows that lie end to end in both surfaces (a whole frame) go to the row kernels as one
+        // run: each pixel is blended on its own, so only the cost of starting each row goes.
+        int32_t rows = span.Height, w = span.Width;
+        if (RowsEndToEnd(span.Frame, w, bytes) && RowsEndToEnd(span.Source, w, bytes)) {
+            w *= rows;
+            rows = 1;
+        }
+        for (int32_t row = 0; row < rows; row++) {
             uint8_t* to = span.FrameRow(row, bytes);
             const uint8_t* from = span.SourceRow(row, bytes);
-            int32_t w = span.Width;
             switch (blend) {
             case sbAdd: AddRow(depth, to, from, w, k); break;
             case sbAlpha: AlphaRow(depth, to, from, w, k); break;
@@ -679,6 +692,10 @@ void TDDrawObj::FillRectBlend(const TFrameRect& rect, int32_t opacity, uint16_t 
     opacity = ClampLevel(opacity, 256);
     TBlendDepth depth = BlendDepthOf(BitsPerPixel);
     size_t bytes = Back->BytesPerPixel();
+    if (RowsEndToEnd(frame, w, bytes)) {
+        w *= h;
+        h = 1;
+    }
     for (int32_t row = 0; row < h; row++)
         FillBlendRow(depth, frame.Bits + size_t(y + row) * size_t(frame.Pitch) + size_t(x) * bytes, w, opacity, color);
     UnlockBack();

@@ -775,71 +775,113 @@ TEST_F(DisplayTest, BlendArgumentsOutsideTheirRangesAreClamped)
 }
 
 // Each blend against the rule applied pixel by pixel in frame coordinates, for a picture placed
-// across every edge of the frame.
+// across every edge of the frame, and for one of the frame's size whose rows lie end to end in
+// both surfaces when it covers the frame.
 TEST_F(DisplayTest, BlendsCutAtTheFrameMatchThePixelRule)
 {
     ASSERT_EQ(Open(WindowSetting), "Success");
     std::mt19937 random(7);
-    TBitmap bitmap;
-    bitmap.SetSize(37, 23, pf24bit);
-    for (int32_t y = 0; y < 23; y++) {
-        for (int32_t x = 0; x < 37 * 3; x++)
-            bitmap.ScanLine(y)[x] = random() % 3 == 0 ? 0 : uint8_t(random());
-    }
-    int32_t slot = Display->AddBitmap(bitmap);
-    auto source = [&](int32_t x, int32_t y) {
-        uint8_t b, g, r;
-        bitmap.PixelColor(x, y, b, g, r);
-        return Value565((uint32_t(r) << 16) | (uint32_t(g) << 8) | b);
+    struct TPicture {
+        int32_t Width, Height;
+        std::vector<std::pair<int32_t, int32_t>> Places;
     };
-    auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    // Channel (shift, max) of 5-6-5.
-    const int32_t shifts[3] = {11, 5, 0}, maxima[3] = {31, 63, 31};
-    auto perChannel = [&](uint32_t d, auto rule) {
-        uint32_t out = 0;
-        for (int c = 0; c < 3; c++)
-            out |= uint32_t(rule(int32_t((d >> shifts[c]) & maxima[c]), c)) << shifts[c];
-        return out;
+    const TPicture pictures[] = {
+        {37, 23, {{0, 0}, {511, 383}, {-10, 200}, {300, -5}, {520, 390}, {256, 192}}},
+        {512, 384, {{256, 192}, {250, 200}}},
     };
-    const uint16_t color = 0x5ACB;
-    const std::pair<int32_t, int32_t> places[] = {{0, 0}, {511, 383}, {-10, 200}, {300, -5}, {520, 390}, {256, 192}};
-    for (int blend = 0; blend < 3; blend++) {
-        for (auto [cx, cy] : places) {
-            for (int32_t y = 0; y < 384; y++)
-                for (int32_t x = 0; x < 512; x++)
-                    SetFramePixel(x, y, uint32_t(x * 131 + y * 977) & 0xFFFF);
-            int32_t k = int32_t(random() % 257);
-            if (blend == 0)
-                Display->DrawAdd(slot, cx, cy, k);
-            else if (blend == 1)
-                Display->DrawAlpha(slot, cx, cy, k);
-            else
-                Display->DrawColorMask(slot, cx, cy, k, color);
-            Display->UnlockBack();
-            int32_t left = cx - 18, top = cy - 11;
-            // The picture's place and a margin around it.
-            for (int32_t y = std::max(0, top - 2); y < std::min(384, top + 25); y++) {
-                for (int32_t x = std::max(0, left - 2); x < std::min(512, left + 39); x++) {
-                    uint32_t d = uint32_t(x * 131 + y * 977) & 0xFFFF, expected = d;
-                    if (x >= left && x < left + 37 && y >= top && y < top + 23) {
-                        uint32_t s = source(x - left, y - top);
-                        if (blend == 0) {
-                            expected = perChannel(d, [&](int32_t dc, int c) {
-                                return std::min(maxima[c], dc + floorDiv(int32_t((s >> shifts[c]) & maxima[c]) * k, 256));
-                            });
-                        } else if (blend == 1 && s != 0) {
-                            expected = perChannel(d, [&](int32_t dc, int c) {
-                                return dc + floorDiv((int32_t((s >> shifts[c]) & maxima[c]) - dc) * k, 256);
-                            });
-                        } else if (blend == 2) {
-                            int32_t a = floorDiv(int32_t(s & 31) * k, 256);
-                            expected = perChannel(d, [&](int32_t dc, int c) {
-                                return dc + floorDiv((int32_t((color >> shifts[c]) & maxima[c]) - dc) * a, 32);
-                            });
+    for (const TPicture& picture : pictures) {
+        const int32_t width = picture.Width, height = picture.Height;
+        TBitmap bitmap;
+        bitmap.SetSize(width, height, pf24bit);
+        for (int32_t y = 0; y < height; y++) {
+            for (int32_t x = 0; x < width * 3; x++)
+                bitmap.ScanLine(y)[x] = random() % 3 == 0 ? 0 : uint8_t(random());
+        }
+        int32_t slot = Display->AddBitmap(bitmap);
+        auto source = [&](int32_t x, int32_t y) {
+            uint8_t b, g, r;
+            bitmap.PixelColor(x, y, b, g, r);
+            return Value565((uint32_t(r) << 16) | (uint32_t(g) << 8) | b);
+        };
+        auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        // Channel (shift, max) of 5-6-5.
+        const int32_t shifts[3] = {11, 5, 0}, maxima[3] = {31, 63, 31};
+        auto perChannel = [&](uint32_t d, auto rule) {
+            uint32_t out = 0;
+            for (int c = 0; c < 3; c++)
+                out |= uint32_t(rule(int32_t((d >> shifts[c]) & maxima[c]), c)) << shifts[c];
+            return out;
+        };
+        const uint16_t color = 0x5ACB;
+        for (int blend = 0; blend < 3; blend++) {
+            for (auto [cx, cy] : picture.Places) {
+                for (int32_t y = 0; y < 384; y++)
+                    for (int32_t x = 0; x < 512; x++)
+                        SetFramePixel(x, y, uint32_t(x * 131 + y * 977) & 0xFFFF);
+                int32_t k = int32_t(random() % 257);
+                if (blend == 0)
+                    Display->DrawAdd(slot, cx, cy, k);
+                else if (blend == 1)
+                    Display->DrawAlpha(slot, cx, cy, k);
+                else
+                    Display->DrawColorMask(slot, cx, cy, k, color);
+                Display->UnlockBack();
+                int32_t left = cx - width / 2, top = cy - height / 2;
+                // The picture's place and a margin around it.
+                for (int32_t y = std::max(0, top - 2); y < std::min(384, top + height + 2); y++) {
+                    for (int32_t x = std::max(0, left - 2); x < std::min(512, left + width + 2); x++) {
+                        uint32_t d = uint32_t(x * 131 + y * 977) & 0xFFFF, expected = d;
+                        if (x >= left && x < left + width && y >= top && y < top + height) {
+                            uint32_t s = source(x - left, y - top);
+                            if (blend == 0) {
+                                expected = perChannel(d, [&](int32_t dc, int c) {
+                                    return std::min(maxima[c], dc + floorDiv(int32_t((s >> shifts[c]) & maxima[c]) * k, 256));
+                                });
+                            } else if (blend == 1 && s != 0) {
+                                expected = perChannel(d, [&](int32_t dc, int c) {
+                                    return dc + floorDiv((int32_t((s >> shifts[c]) & maxima[c]) - dc) * k, 256);
+                                });
+                            } else if (blend == 2) {
+                                int32_t a = floorDiv(int32_t(s & 31) * k, 256);
+                                expected = perChannel(d, [&](int32_t dc, int c) {
+                                    return dc + floorDiv((int32_t((color >> shifts[c]) & maxima[c]) - dc) * a, 32);
+                                });
+                            }
                         }
+                        ASSERT_EQ(FramePixel(x, y), expected) << blend << " at " << x << "," << y << " k " << k;
                     }
-                    ASSERT_EQ(FramePixel(x, y), expected) << blend << " at " << x << "," << y << " k " << k;
                 }
+            }
+        }
+    }
+}
+
+// The whole frame, whose rows lie end to end, and a rectangle inside it, against the rule.
+TEST_F(DisplayTest, FillBlendOverTheFrameMatchesThePixelRule)
+{
+    ASSERT_EQ(Open(WindowSetting), "Success");
+    const uint16_t color = 0x5ACB;
+    const int32_t shifts[3] = {11, 5, 0}, maxima[3] = {31, 63, 31};
+    const TFrameRect rects[] = {{0, 0, 512, 384}, {-20, 100, 600, 30}, {7, 9, 100, 50}};
+    for (const TFrameRect& rect : rects) {
+        for (int32_t y = 0; y < 384; y++)
+            for (int32_t x = 0; x < 512; x++)
+                SetFramePixel(x, y, uint32_t(x * 131 + y * 977) & 0xFFFF);
+        const int32_t m = 77;
+        Display->FillRectBlend(rect, m, color);
+        for (int32_t y = 0; y < 384; y++) {
+            for (int32_t x = 0; x < 512; x++) {
+                const uint32_t d = uint32_t(x * 131 + y * 977) & 0xFFFF;
+                uint32_t expected = d;
+                if (x >= rect.X && x < rect.X + rect.Width && y >= rect.Y && y < rect.Y + rect.Height) {
+                    expected = 0;
+                    for (int c = 0; c < 3; c++) {
+                        const int32_t dc = int32_t(d >> shifts[c]) & maxima[c];
+                        const int32_t cc = int32_t(color >> shifts[c]) & maxima[c];
+                        expected |= uint32_t((dc * (256 - m) + cc * m) / 256) << shifts[c];
+                    }
+                }
+                ASSERT_EQ(FramePixel(x, y), expected) << rect.X << "," << rect.Y << " at " << x << "," << y;
             }
         }
     }
