@@ -3,6 +3,7 @@
 #include "platform/Display.h"
 #include "shell/Ddrawobj.h"
 #include "world/Gameobj.h"
+#include "world/Playerbase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,56 @@ void RimAndCore(const TPlacedPicture& p, std::vector<int32_t>& rim, std::vector<
     core.resize((core.size() + 1) / 2);
 }
 
+// Record i as the last drawing pass put it into the frame: drawn from a picture, at the place it
+// was drawn, scaled as it was drawn. False for a record drawn otherwise or not at all.
+bool PlaceRecord(TGameObj& world, TDDrawObj& display, int32_t i, TPlacedPicture& p)
+{
+    if (display.BitsPerPixel != 16)
+        return false;
+    const TSpriteData& s = world.Sprites[i];
+    // Hidden records, lines, texts and boxes have no picture; shaken rows have no one place.
+    const uint8_t mode = s.DrawMode;
+    if (mode == 0 || mode == 1 || mode == 6 || mode == 11 || mode == 12 || mode == 13)
+        return false;
+    const int32_t slot = s.Image + s.Frame;
+    const int32_t w = display.SlotWidth(slot), h = display.SlotHeight(slot);
+    if (w <= 0 || h <= 0)
+        return false;
+    int64_t dw = w, dh = h;
+    if (mode == 4) {
+        dw = (int64_t(w) * s.Param) >> 7;
+        dh = (int64_t(h) * s.Param) >> 7;
+    } else if (mode == 5) {
+        dw = (int64_t(w) * s.Work3) >> 7;
+        dh = (int64_t(h) * s.Work4) >> 7;
+    }
+    if (dw <= 0 || dh <= 0 || dw > 512 || dh > 512)
+        return false;
+
+    int32_t pitch = 0;
+    const uint8_t* bits = display.LockSurface(pitch, slot);
+    if (!bits)
+        return false;
+    // The pass moves a record after drawing it: it was drawn one step back.
+    const int32_t x = int32_t((int64_t(s.X) - s.VX) >> 7), y = int32_t((int64_t(s.Y) - s.VY) >> 7);
+    p.Width = int32_t(dw);
+    p.Height = int32_t(dh);
+    p.Left = x - (p.Width >> 1);
+    p.Top = y - (p.Height >> 1);
+    p.Covers.assign(size_t(dw) * size_t(dh), 0);
+    p.Brightness.assign(size_t(dw) * size_t(dh), 0);
+    for (int32_t dy = 0; dy < p.Height; dy++) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(bits + size_t(dy * h / p.Height) * size_t(pitch));
+        for (int32_t dx = 0; dx < p.Width; dx++) {
+            const uint16_t v = row[dx * w / p.Width];
+            p.Covers[size_t(dy) * size_t(dw) + size_t(dx)] = v != 0;
+            p.Brightness[size_t(dy) * size_t(dw) + size_t(dx)] = RelativeLuminance(FromRgb565(v));
+        }
+    }
+    display.UnlockSurface(slot);
+    return true;
+}
+
 } // namespace
 
 double RelativeLuminance(uint32_t rgb)
@@ -121,6 +172,8 @@ std::vector<TPictureContrast> MeasurePictures(const TShownPicture& frame, const 
     std::vector<TPictureContrast> ratios;
     for (size_t i = 0; i < pictures.size(); i++) {
         const TPlacedPicture& p = pictures[i];
+        if (!p.Measured)
+            continue;
         if (p.Left < 0 || p.Top < 0 || p.Left + p.Width > frame.Width || p.Top + p.Height > frame.Height)
             continue;
         std::vector<int32_t> rim, core;
@@ -140,52 +193,31 @@ std::vector<TPictureContrast> MeasurePictures(const TShownPicture& frame, const 
 std::vector<TPlacedPicture> EnemyBulletPictures(TGameObj& world, TDDrawObj& display)
 {
     std::vector<TPlacedPicture> pictures;
-    if (display.BitsPerPixel != 16)
-        return pictures;
     for (int32_t i = world.FirstSlot[FirstBulletGroup]; i < world.FirstSlot[LastBulletGroup + 1]; i++) {
-        const TSpriteData& s = world.Sprites[i];
-        // Hidden records, lines, texts and boxes have no picture; shaken rows have no one place.
-        const uint8_t mode = s.DrawMode;
-        if (mode == 0 || mode == 1 || mode == 6 || mode == 11 || mode == 12 || mode == 13)
-            continue;
-        const int32_t slot = s.Image + s.Frame;
-        const int32_t w = display.SlotWidth(slot), h = display.SlotHeight(slot);
-        if (w <= 0 || h <= 0)
-            continue;
-        int64_t dw = w, dh = h;
-        if (mode == 4) {
-            dw = (int64_t(w) * s.Param) >> 7;
-            dh = (int64_t(h) * s.Param) >> 7;
-        } else if (mode == 5) {
-            dw = (int64_t(w) * s.Work3) >> 7;
-            dh = (int64_t(h) * s.Work4) >> 7;
-        }
-        if (dw <= 0 || dh <= 0 || dw > 512 || dh > 512)
-            continue;
-
-        int32_t pitch = 0;
-        const uint8_t* bits = display.LockSurface(pitch, slot);
-        if (!bits)
-            continue;
-        // The pass moves a record after drawing it: it was drawn one step back.
-        const int32_t x = int32_t((int64_t(s.X) - s.VX) >> 7), y = int32_t((int64_t(s.Y) - s.VY) >> 7);
         TPlacedPicture p;
-        p.Width = int32_t(dw);
-        p.Height = int32_t(dh);
-        p.Left = x - (p.Width >> 1);
-        p.Top = y - (p.Height >> 1);
-        p.Covers.assign(size_t(dw) * size_t(dh), 0);
-        p.Brightness.assign(size_t(dw) * size_t(dh), 0);
-        for (int32_t dy = 0; dy < p.Height; dy++) {
-            const uint16_t* row = reinterpret_cast<const uint16_t*>(bits + size_t(dy * h / p.Height) * size_t(pitch));
-            for (int32_t dx = 0; dx < p.Width; dx++) {
-                const uint16_t v = row[dx * w / p.Width];
-                p.Covers[size_t(dy) * size_t(dw) + size_t(dx)] = v != 0;
-                p.Brightness[size_t(dy) * size_t(dw) + size_t(dx)] = RelativeLuminance(FromRgb565(v));
-            }
+        if (PlaceRecord(world, display, i, p))
+            pictures.push_back(std::move(p));
+    }
+    return pictures;
+}
+
+std::vector<TPlacedPicture> HeroinePictures(TGameObj& world, TDDrawObj& display,
+    const std::vector<const TPlayerBase*>& heroines)
+{
+    std::vector<TPlacedPicture> pictures;
+    for (const TPlayerBase* heroine : heroines) {
+        if (!heroine)
+            continue;
+        const int32_t records[] = {heroine->MainSprite, heroine->EyesSprite, heroine->BroomSprite,
+            heroine->BroomGlowSprite, heroine->FairySprite, heroine->FairyEyeSprite, heroine->WhiskerLSprite,
+            heroine->WhiskerRSprite};
+        for (int32_t i : records) {
+            TPlacedPicture p;
+            if (i <= 0 || !PlaceRecord(world, display, i, p))
+                continue;
+            p.Measured = i == heroine->MainSprite;
+            pictures.push_back(std::move(p));
         }
-        display.UnlockSurface(slot);
-        pictures.push_back(std::move(p));
     }
     return pictures;
 }

@@ -1,6 +1,7 @@
-// How well enemy bullets read against what is around them in a finished frame: the luminance
-// contrast ratio of the accessibility guidelines (1:1 for equal colours up to 21:1 for white on
-// black), taken for a bullet's bright core and for its rim, each against the frame around it.
+// How well enemy bullets and the heroines read against what is around them in a finished frame:
+// the luminance contrast ratio of the accessibility guidelines (1:1 for equal colours up to 21:1
+// for white on black), taken for a picture's bright core and for its rim, each against the frame
+// around it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 struct TShownPicture;
 class TDDrawObj;
 class TGameObj;
+class TPlayerBase;
 
 // Of a 0xRRGGBB colour, 0 (black) .. 1 (white).
 double RelativeLuminance(uint32_t rgb);
@@ -18,11 +20,13 @@ double ContrastRatio(double luminanceA, double luminanceB);
 double Median(std::vector<double> values);
 
 // A picture as it lies in the frame: which of its pixels it covers and how bright each is in the
-// picture itself (which ranks its core), Width x Height from its left-top corner.
+// picture itself (which ranks its core), Width x Height from its left-top corner. One that is not
+// measured only covers the frame: it is no background to the others.
 struct TPlacedPicture {
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     std::vector<uint8_t> Covers;
     std::vector<double> Brightness;
+    bool Measured = true;
     bool At(int32_t x, int32_t y) const
     {
         return x >= 0 && y >= 0 && x < Width && y < Height && Covers[size_t(y) * size_t(Width) + size_t(x)];
@@ -39,7 +43,7 @@ struct TPictureContrast {
     double Ratio;
 };
 
-// For each picture lying wholly in the frame, the better of two ratios: the mean luminance of its
+// For each measured picture lying wholly in the frame, the better of two ratios: the mean luminance of its
 // core (the brighter half of the pixels inside its rim) and that of its rim (its edge pixels),
 // each against the median luminance of the frame's pixels around it that no picture covers.
 // Pictures that cannot be measured are left out.
@@ -48,3 +52,8 @@ std::vector<TPictureContrast> MeasurePictures(const TShownPicture& frame, const 
 // The enemy bullets (groups 25 and 26) as the last drawing pass put them into the frame: each
 // live record drawn from a picture, at the place it was drawn, scaled as it was drawn.
 std::vector<TPlacedPicture> EnemyBulletPictures(TGameObj& world, TDDrawObj& display);
+// The heroines' bodies as the last drawing pass put them into the frame, measured, and what is
+// theirs around them (broom, broom glow, eye picture, fairy), which only covers the frame. Null
+// heroines are left out.
+std::vector<TPlacedPicture> HeroinePictures(TGameObj& world, TDDrawObj& display,
+    const std::vector<const TPlayerBase*>& heroines);

@@ -103,6 +103,16 @@ TEST(ContrastTest, OtherPicturesAndTheFrameEdgeAreNoBackground)
     const std::vector<TPictureContrast> buried = MeasurePictures(frame, pictures);
     ASSERT_EQ(buried.size(), 1u);
     EXPECT_EQ(buried[0].Picture, 0u);
+
+    // A white part of the picture's own beside it (a heroine's broom) is not measured and is no
+    // background either.
+    frame = Frame(0x808080);
+    pictures = {Square(frame, 16, 10, 6, 0xFFFFFF, 0xFFFFFF), Square(frame, 10, 10, 6, 0x202020, 0xFFFFFF)};
+    pictures[0].Measured = false;
+    const std::vector<TPictureContrast> own = MeasurePictures(frame, pictures);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].Picture, 1u);
+    EXPECT_NEAR(own[0].Ratio, (GreyLuminance + 0.05) / (DarkLuminance + 0.05), 0.001);
 }
 
 } // namespace

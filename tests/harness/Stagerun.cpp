@@ -1,11 +1,14 @@
 // stagerun: runs the test stage, or with --real the game's own stage of --stage with the real
 // characters, headless and prints, per frame asked for, the frame, the stage's result and the
 // state hash; writes chosen frames as PNG files, or a contact sheet of a frame every few seconds.
-// Ends each run with its players' scores. For developers comparing runs.
+// Ends each run with its players' scores, and with --contrast the median contrast of the enemy
+// bullets and of the heroines against what is around them, measured every second as the replay
+// tests do (harness/Contrast.h). For developers comparing runs.
 //
 //   stagerun [--frames N] [--seed S] [--difficulty D] [--players P] [--characters A,B] [--stage S]
 //            [--bg B] [--script FILE | --weave] [--every K] [--png FRAME:PATH]... [--sheet SECONDS:PATH
-//            [--sheet-from FRAME]] [--keep-alive] [--playback] [--data GAMEFOLDER [--real]]
+//            [--sheet-from FRAME]] [--keep-alive] [--playback] [--contrast] [--data GAMEFOLDER [--real]]
+#include "harness/Contrast.h"
 #include "harness/Gamescript.h"
 #include "harness/Harness.h"
 #include "harness/Teststage.h"
@@ -35,7 +38,7 @@ int Usage(const char* message)
     std::fprintf(stderr, "usage: stagerun [--frames N] [--seed S] [--difficulty D] [--players P] "
                          "[--characters A,B] [--stage S] [--bg B] [--script FILE | --weave] [--every K] "
                          "[--png FRAME:PATH]... [--sheet SECONDS:PATH [--sheet-from FRAME]] [--keep-alive] [--playback] "
-                         "[--data GAMEFOLDER [--real]]\n");
+                         "[--contrast] [--data GAMEFOLDER [--real]]\n");
     return 2;
 }
 
@@ -70,6 +73,7 @@ int main(int argc, char** argv)
     bool playback = false;
     bool real = false;
     bool weave = false;
+    bool contrast = false;
     std::map<int32_t, std::string> pngs;
     int32_t sheetPeriod = 0;
     int32_t sheetFrom = 0;
@@ -84,6 +88,8 @@ int main(int argc, char** argv)
             real = true;
         } else if (arg == "--weave") {
             weave = true;
+        } else if (arg == "--contrast") {
+            contrast = true;
         } else if (arg == "--keep-alive") {
             config.KeepAlive = true;
         } else if (!hasValue) {
@@ -195,6 +201,11 @@ int main(int argc, char** argv)
     std::vector<uint64_t> recordedHashes;
     std::vector<uint64_t>* hashes = &recordedHashes;
     TContactSheet sheet;
+    std::vector<double> bulletRatios, heroineRatios;
+    auto measure = [&](std::vector<double>& into, const std::vector<TPlacedPicture>& pictures) {
+        for (const TPictureContrast& r : MeasurePictures(harness.Window.Display.LastShown(), pictures))
+            into.push_back(r.Ratio);
+    };
     auto report = [&](int32_t frame, int32_t result, TSStageBase& stage) {
         const uint64_t hash = WorldStateHash(&stage);
         hashes->push_back(hash);
@@ -205,6 +216,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "stagerun: cannot write %s\n", inCaller(png->second).c_str());
         if (sheetPeriod > 0 && frame >= sheetFrom && (frame - sheetFrom) % (60 * sheetPeriod) == 0)
             sheet.Add(harness.Window.Display.LastShown());
+        if (contrast && frame % 60 == 0) {
+            measure(bulletRatios, EnemyBulletPictures(*harness.World, *harness.Display));
+            measure(heroineRatios, HeroinePictures(*harness.World, *harness.Display,
+                                       {harness.Character[0].get(), harness.Character[1].get()}));
+        }
+    };
+    auto printContrast = [&](const char* what, std::vector<double>& ratios) {
+        if (!contrast)
+            return;
+        if (ratios.empty())
+            std::printf("contrast of the %s: none measured\n", what);
+        else
+            std::printf("contrast of the %s: median %.2f:1 over %zu\n", what, Median(ratios), ratios.size());
+        ratios.clear();
     };
     auto printScores = [&]() {
         std::printf("score");
@@ -229,6 +254,8 @@ int main(int argc, char** argv)
     if (harness.StoppedFrame > 0)
         std::printf("recording stopped at frame %d\n", harness.StoppedFrame);
     printScores();
+    printContrast("bullets", bulletRatios);
+    printContrast("heroines", heroineRatios);
     std::vector<uint64_t> playedHashes;
     if (playback) {
         std::printf("playback\n");
@@ -249,6 +276,8 @@ int main(int argc, char** argv)
         else
             std::printf("playback repeats the recording's %d frames\n", recordedFrames);
         printScores();
+        printContrast("bullets", bulletRatios);
+        printContrast("heroines", heroineRatios);
     }
     if (sheetPeriod > 0 && !sheet.Write(inCaller(sheetPath)))
         std::fprintf(stderr, "stagerun: cannot write %s\n", inCaller(sheetPath).c_str());

@@ -1,8 +1,9 @@
-// Enemy bullets must read on every stage's sky: the recorded games of tests/replays/games.txt played
-// back with the game's pictures, every SamplePeriod-th frame drawn, and each enemy bullet on screen
-// measured against what is around it (harness/Contrast.h). Per stage, the median over the bullets
-// seen in its games must reach 3:1. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG
-// files, each beside a copy with the bullets boxed.
+// Enemy bullets and the heroines must read on every stage's sky: the recorded games of
+// tests/replays/games.txt played back with the game's pictures, every SamplePeriod-th frame drawn,
+// and each enemy bullet, or each heroine's body, on screen measured against what is around it
+// (harness/Contrast.h). Per stage, the median over what was seen in its games must reach a least
+// median. LMV_FRAMES_DIR=<folder> writes the measured frames as PNG files, each beside a copy with
+// what was measured boxed.
 #include "harness/Contrast.h"
 #include "harness/Gamescript.h"
 #include "harness/Harness.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,7 +39,7 @@ const std::string GameDir = LMV_GAME_DIR;
 const int32_t SamplePeriod = 60;
 // Every stage ends well before this, boss fight and result panel included.
 const int32_t MaxFrames = 40000;
-const double LeastMedian = 3.0;
+const double LeastBulletMedian = 3.0;
 // Bullets enough for a median; a stage's further recorded games are then left out, which keeps
 // the test short however many games there are.
 const size_t EnoughBullets = 400;
@@ -63,15 +65,15 @@ int32_t ReadHashList(const std::string& text, std::vector<std::string>& hashes)
     return frames;
 }
 
-// The frame with a box around each measured bullet, outside what was taken as its background:
+// The frame with a box around each measured picture, outside what was taken as its background:
 // green where it reaches the least median, red where it does not.
-std::vector<uint32_t> Marked(const TShownPicture& frame, const std::vector<TPlacedPicture>& bullets,
-    const std::vector<TPictureContrast>& ratios)
+std::vector<uint32_t> Marked(const TShownPicture& frame, const std::vector<TPlacedPicture>& pictures,
+    const std::vector<TPictureContrast>& ratios, double leastMedian)
 {
     std::vector<uint32_t> pixels = frame.Pixels;
     for (const TPictureContrast& r : ratios) {
-        const TPlacedPicture& p = bullets[r.Picture];
-        const uint32_t colour = r.Ratio >= LeastMedian ? 0x00FF00 : 0xFF0000;
+        const TPlacedPicture& p = pictures[r.Picture];
+        const uint32_t colour = r.Ratio >= leastMedian ? 0x00FF00 : 0xFF0000;
         const int32_t d = BackgroundReach + 1;
         for (int32_t y = p.Top - d; y < p.Top + p.Height + d; y++)
             for (int32_t x = p.Left - d; x < p.Left + p.Width + d; x++) {
@@ -87,13 +89,27 @@ std::vector<uint32_t> Marked(const TShownPicture& frame, const std::vector<TPlac
 struct TStageContrast {
     int32_t StageNo = 0;
     std::string Key;
-    int32_t Frames = 0;  // frames measured with a bullet on them
+    int32_t Frames = 0;  // frames with something measured on them
     std::vector<double> Ratios;
 };
 
+// What is measured in a drawn frame, by what a playback shows.
+struct TMeasure {
+    const char* What;  // in messages and file names
+    double LeastMedian;
+    std::function<std::vector<TPlacedPicture>(THarness&)> Pictures;
+};
+
+std::vector<TPlacedPicture> BulletsShown(THarness& h)
+{
+    return EnemyBulletPictures(*h.World, *h.Display);
+}
+
+const TMeasure Bullets = {"bullets", LeastBulletMedian, BulletsShown};
+
 // Plays the recorded game back as it was recorded (players kept alive, a viewer at Shot for the
-// result panel) and measures its bullets; false with why in error.
-bool MeasureGame(const TRecordedGame& g, TStageContrast& result, std::string& error)
+// result panel) and measures what measure names; false with why in error.
+bool MeasureGame(const TRecordedGame& g, const TMeasure& measure, TStageContrast& result, std::string& error)
 {
     const std::string base = ReplayDir + g.Name;
     std::string replay, hashList, timetable;
@@ -159,16 +175,17 @@ bool MeasureGame(const TRecordedGame& g, TStageContrast& result, std::string& er
         }
         if (frame % SamplePeriod == 0) {
             const TShownPicture& shown = harness.Window.Display.LastShown();
-            const std::vector<TPlacedPicture> bullets = EnemyBulletPictures(*harness.World, *harness.Display);
-            const std::vector<TPictureContrast> ratios = MeasurePictures(shown, bullets);
+            const std::vector<TPlacedPicture> pictures = measure.Pictures(harness);
+            const std::vector<TPictureContrast> ratios = MeasurePictures(shown, pictures);
             for (const TPictureContrast& r : ratios)
                 result.Ratios.push_back(r.Ratio);
             result.Frames += ratios.empty() ? 0 : 1;
             if (framesDir && !ratios.empty()) {
-                const std::string name = std::string(framesDir) + "/contrast_stage" + std::to_string(stageNo) + "_" +
+                const std::string name = std::string(framesDir) + "/" + measure.What + "_" + g.Name + "_" +
                                          std::to_string(frame);
                 WritePng(name + ".png", shown.Width, shown.Height, shown.Pixels);
-                WritePng(name + "_marked.png", shown.Width, shown.Height, Marked(shown, bullets, ratios));
+                WritePng(name + "_marked.png", shown.Width, shown.Height,
+                    Marked(shown, pictures, ratios, measure.LeastMedian));
             }
         }
         harness.World->FrameSkip = (frame + 1) % SamplePeriod == 0 ? 0 : 2;
@@ -181,29 +198,48 @@ bool MeasureGame(const TRecordedGame& g, TStageContrast& result, std::string& er
     return true;
 }
 
-TEST(BulletcontrastTest, EnemyBulletsStandOutOnEveryStage)
+// Per stage, the median over its recorded games, played in turn until enough was seen (never, with
+// enough 0); false with why in error.
+bool MeasureStage(int32_t stageNo, const TMeasure& measure, size_t enough, TStageContrast& stage, std::string& error)
 {
     const std::vector<TRecordedGame> games = ReadGames();
-    ASSERT_FALSE(games.empty()) << "no list of recorded games in " << ReplayDir;
+    if (games.empty()) {
+        error = "no list of recorded games in " + ReplayDir;
+        return false;
+    }
+    stage.StageNo = stageNo;
+    stage.Key = StageKeys[stageNo];
+    for (const TRecordedGame& g : games) {
+        if ((enough > 0 && stage.Ratios.size() >= enough) || g.StageNo != stageNo)
+            continue;
+        TStageContrast game;
+        if (!MeasureGame(g, measure, game, error)) {
+            error = g.Name + ": " + error;
+            return false;
+        }
+        if (enough == 0 && !game.Ratios.empty())
+            std::printf("  %s (characters %d,%d): median %.2f:1 over %zu\n", g.Name.c_str(), g.Characters[0],
+                g.Characters[1], Median(game.Ratios), game.Ratios.size());
+        stage.Ratios.insert(stage.Ratios.end(), game.Ratios.begin(), game.Ratios.end());
+        stage.Frames += game.Frames;
+    }
+    if (stage.Ratios.empty()) {
+        error = std::string("no ") + measure.What + " seen in its recorded games";
+        return false;
+    }
+    const double median = Median(stage.Ratios);
+    std::printf("stage %d (%s): median contrast of the %s %.2f:1 over %zu in %d frames\n", stageNo, stage.Key.c_str(),
+        measure.What, median, stage.Ratios.size(), stage.Frames);
+    return true;
+}
+
+TEST(PlaycontrastTest, EnemyBulletsStandOutOnEveryStage)
+{
     for (int32_t stageNo = 1; stageNo <= 6; stageNo++) {
         TStageContrast stage;
-        stage.StageNo = stageNo;
-        stage.Key = StageKeys[stageNo];
-        // The games of a stage in turn, until enough bullets were seen for a steady median.
-        for (const TRecordedGame& g : games) {
-            if (stage.Ratios.size() >= EnoughBullets || g.StageNo != stageNo)
-                continue;
-            TStageContrast game;
-            std::string error;
-            ASSERT_TRUE(MeasureGame(g, game, error)) << g.Name << ": " << error;
-            stage.Ratios.insert(stage.Ratios.end(), game.Ratios.begin(), game.Ratios.end());
-            stage.Frames += game.Frames;
-        }
-        ASSERT_FALSE(stage.Ratios.empty()) << "stage " << stageNo << ": no enemy bullet in its recorded games";
-        const double median = Median(stage.Ratios);
-        std::printf("stage %d (%s): median contrast %.2f:1 over %zu bullets in %d frames\n", stage.StageNo,
-            stage.Key.c_str(), median, stage.Ratios.size(), stage.Frames);
-        EXPECT_GE(median, LeastMedian) << "stage " << stage.StageNo << " (" << stage.Key << ")";
+        std::string error;
+        ASSERT_TRUE(MeasureStage(stageNo, Bullets, EnoughBullets, stage, error)) << "stage " << stageNo << ": " << error;
+        EXPECT_GE(Median(stage.Ratios), Bullets.LeastMedian) << "stage " << stageNo << " (" << stage.Key << ")";
     }
 }
 
