@@ -14,6 +14,7 @@
 #include "support/Png.h"
 #include "shell/Ddrawobj.h"
 #include "world/Gameobj.h"
+#include "world/Playerbase.h"
 #include "world/Replay.h"
 #include "world/Statehash.h"
 #include "world/Tsstagebase.h"
@@ -43,6 +44,8 @@ const double LeastBulletMedian = 3.0;
 // Bullets enough for a median; a stage's further recorded games are then left out, which keeps
 // the test short however many games there are.
 const size_t EnoughBullets = 400;
+// The heroines must read as well as the bullets: one sunk into a sky falls well below it.
+const double LeastHeroineMedian = 3.0;
 const int32_t HashPeriod = 60;
 // The data keys of stages 1..6.
 const char* const StageKeys[7] = {"", "Yuyake", "Jyouku", "Varkon", "Sylvarn", "InNovaTerm", "Last"};
@@ -105,7 +108,13 @@ std::vector<TPlacedPicture> BulletsShown(THarness& h)
     return EnemyBulletPictures(*h.World, *h.Display);
 }
 
+std::vector<TPlacedPicture> HeroinesShown(THarness& h)
+{
+    return HeroinePictures(*h.World, *h.Display, {h.Character[0].get(), h.Character[1].get()});
+}
+
 const TMeasure Bullets = {"bullets", LeastBulletMedian, BulletsShown};
+const TMeasure Heroines = {"heroines", LeastHeroineMedian, HeroinesShown};
 
 // Plays the recorded game back as it was recorded (players kept alive, a viewer at Shot for the
 // result panel) and measures what measure names; false with why in error.
@@ -240,6 +249,17 @@ TEST(PlaycontrastTest, EnemyBulletsStandOutOnEveryStage)
         std::string error;
         ASSERT_TRUE(MeasureStage(stageNo, Bullets, EnoughBullets, stage, error)) << "stage " << stageNo << ": " << error;
         EXPECT_GE(Median(stage.Ratios), Bullets.LeastMedian) << "stage " << stageNo << " (" << stage.Key << ")";
+    }
+}
+
+TEST(PlaycontrastTest, HeroinesStandOutOnEveryStage)
+{
+    // Every game of a stage, for the heroines it shows.
+    for (int32_t stageNo = 1; stageNo <= 6; stageNo++) {
+        TStageContrast stage;
+        std::string error;
+        ASSERT_TRUE(MeasureStage(stageNo, Heroines, 0, stage, error)) << "stage " << stageNo << ": " << error;
+        EXPECT_GE(Median(stage.Ratios), Heroines.LeastMedian) << "stage " << stageNo << " (" << stage.Key << ")";
     }
 }
 
