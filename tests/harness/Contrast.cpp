@@ -4,14 +4,18 @@
 #include "shell/Ddrawobj.h"
 #include "world/Gameobj.h"
 #include "world/Playerbase.h"
+#include "world/Spritegroup.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const int32_t FirstBulletGroup = 25;
-const int32_t LastBulletGroup = 26;
+// Enemy bullets lie in the bullet group and the stage's top group, and the bosses of stages 3 and 6
+// also shoot into group 4; beside them lie what is no bullet (sparks where bullets were cleared,
+// debris, the bosses' own parts), told apart by the kind bits of their type.
+const int32_t BossShotGroup = 4;
+const int32_t EnemyShotTypes = 0x4 | 0x8 | 0x10;  // enemy bullets and harmful beams
 
 double Linear(uint32_t channel)
 {
@@ -193,9 +197,12 @@ std::vector<TPictureContrast> MeasurePictures(const TShownPicture& frame, const 
 std::vector<TPlacedPicture> EnemyBulletPictures(TGameObj& world, TDDrawObj& display)
 {
     std::vector<TPlacedPicture> pictures;
-    for (int32_t i = world.FirstSlot[FirstBulletGroup]; i < world.FirstSlot[LastBulletGroup + 1]; i++) {
+    for (int32_t i = 1; i < SentinelIndex; i++) {
+        const int32_t group = world.SlotGroup[i];
+        const bool shot = (group == BulletGroup || group == StageTopGroup || group == BossShotGroup) &&
+                          (world.Sprites[i].Type & EnemyShotTypes);
         TPlacedPicture p;
-        if (PlaceRecord(world, display, i, p))
+        if (world.SlotUsed[i] && shot && PlaceRecord(world, display, i, p))
             pictures.push_back(std::move(p));
     }
     return pictures;

@@ -49,8 +49,9 @@ struct TPictureContrast {
 // Pictures that cannot be measured are left out.
 std::vector<TPictureContrast> MeasurePictures(const TShownPicture& frame, const std::vector<TPlacedPicture>& pictures);
 
-// The enemy bullets (groups 25 and 26) as the last drawing pass put them into the frame: each
-// live record drawn from a picture, at the place it was drawn, scaled as it was drawn.
+// The enemy bullets (the records of the bullet kinds in groups 25 and 26 and, for the bosses'
+// shots, in group 4) as the last drawing pass put them into the frame: each live record drawn from
+// a picture, at the place it was drawn, scaled as it was drawn.
 std::vector<TPlacedPicture> EnemyBulletPictures(TGameObj& world, TDDrawObj& display);
 // The heroines' bodies as the last drawing pass put them into the frame, measured, and what is
 // theirs around them (broom, broom glow, eye picture, fairy), which only covers the frame. Null
