@@ -88,7 +88,7 @@ def head(p, pose, rows, legend, behind=False):
         p.layer(cells(found[ch]), ink, part.rstrip('~'), rim=rim, lit=not skin, shaded=1 if skin else 2)
 
 
-def eye(p, pose, lash=False):
+def eye(p, pose, lash=False, mouth=2):
     """The body's own eye, 2 x 3 pixels about the eye picture's centre, in plain skin."""
     ex, ey = pose.ex, pose.ey
     p.tone(rect(ex - 3, ey - 2, ex + 2, ey + 3), 'skin', 'base')
@@ -96,8 +96,8 @@ def eye(p, pose, lash=False):
     p.mark(EYE_LIGHT, (ex, ey))
     if lash:
         p.mark(EYE, (ex + 1, ey - 2))
-    p.mark(BLUSH, (ex + 1, ey + 2), (ex + 2, ey + 2))
-    p.mark(MOUTH, (ex + 3, ey + 3))
+    p.mark(BLUSH, (ex, ey + 2), (ex + 1, ey + 2))
+    p.mark(MOUTH, (ex + mouth, ey + 3))
 
 
 def hand(p, x, y):
@@ -293,8 +293,8 @@ SIVO = [
     ".HHHHHHHHHHWSSSSSSSSS...........",
     "HHHH.HHHHHHSSSSSSSSSS...........",
     "HH...HHHHHHSSSSSSSSS............",
-    ".....HHHHHHHSSSSSSSS............",
-    ".....HHHHHHHHSSSSSS.............",
+    ".....HHHHHHHSSSSSSSSS...........",
+    ".....HHHHHHHHSSSSSSS............",
     "......HHHHHHHHHH................",
 ]
 
@@ -489,7 +489,7 @@ def fip(pose):
     dress(p, pose, red, top, front=24, back=8.5)
     head(p, pose, FIP, legend)
     arm(p, pose, red, (top[0] + 0.5, top[1] + 1.6))
-    eye(p, pose)
+    eye(p, pose, mouth=1)
     return p
 
 
