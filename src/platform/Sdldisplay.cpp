@@ -1,6 +1,7 @@
 // The display device of the SDL window: the primary surface goes to a streaming texture that the
 // renderer stretches onto the game area, or fits to the screen in full screen.
 #include "platform/Clock.h"
+#include "platform/Frameconvert.h"
 #include "platform/Menu.h"
 #include "platform/Sdlwindow.h"
 
@@ -24,13 +25,12 @@ const int DefaultRefreshHz = 60;
 // Whether tick a comes after tick b on the wrapping millisecond clock.
 bool After(uint32_t a, uint32_t b) { return a != b && a - b < 0x80000000u; }
 
-// The texture format a surface's pixels are uploaded as; 8-bit surfaces are converted first.
-uint32_t TextureFormatOf(const TPixelFormat& format)
+// The texture format of a surface's pixels as they are, for those a renderer takes without
+// conversion; 5-6-5 and 8-bit frames are converted first.
+uint32_t DirectTextureFormat(const TPixelFormat& format)
 {
-    if (format.BitCount == 8 || format == PixelFormatX888)
+    if (format == PixelFormatX888)
         return SDL_PIXELFORMAT_XRGB8888;
-    if (format == PixelFormat565)
-        return SDL_PIXELFORMAT_RGB565;
     if (format == PixelFormat555)
         return SDL_PIXELFORMAT_RGB555;
     if (format == PixelFormat888)
@@ -87,6 +87,7 @@ protected:
 
 private:
     bool Upload(const TSurface& surface);
+    bool MakeTexture(int width, int height, uint32_t format);
     void DropTexture();
     bool SetVsync(bool on);
     void NotePresent(bool vsynced);
@@ -99,8 +100,14 @@ private:
     int TextureWidth = 0;
     int TextureHeight = 0;
     uint32_t TextureFormat = SDL_PIXELFORMAT_UNKNOWN;
-    // 8-bit pictures as 0x00RRGGBB, kept from frame to frame.
-    std::vector<uint32_t> Scratch;
+    // What 5-6-5 and 8-bit frames become for this renderer, and how.
+    uint32_t ConvertedFormat = SDL_PIXELFORMAT_UNKNOWN;
+    TFrameConverter Converter;
+    // The frame and palette the texture holds, to upload only the rows that changed.
+    std::vector<uint8_t> Kept;
+    TPixelFormat KeptFormat = PixelFormat565;
+    uint32_t KeptColours[256] = {};
+    bool TextureHolds = false;
     bool HoldsScreen = false;
 
     bool VsyncAvailable = true;
@@ -121,12 +128,17 @@ TSdlDisplay::TSdlDisplay(TSdlWindow& window)
     : Owner(&window), Window(window.SdlWindow()), Renderer(window.SdlRenderer())
 {
     SDL_RendererInfo info;
+    SDL_zero(info);
     if (SDL_GetRendererInfo(Renderer, &info) == 0) {
         VsyncState = (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
         if (NamedOneOf(info.name, "software", nullptr))
             VsyncAvailable = false;
     }
     InitialVsync = VsyncState;
+    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (Converter.Prepare(FrameTextureFormat(software, info.texture_formats, int(info.num_texture_formats),
+            SDL_GetWindowPixelFormat(Window))))
+        ConvertedFormat = Converter.Format();
     // These drivers have no screen to wait for.
     if (NamedOneOf(SDL_GetCurrentVideoDriver(), "dummy", "offscreen"))
         VsyncAvailable = false;
@@ -158,6 +170,7 @@ void TSdlDisplay::DropTexture()
     if (Texture)
         SDL_DestroyTexture(Texture);
     Texture = nullptr;
+    TextureHolds = false;
 }
 
 bool TSdlDisplay::EnterFullScreen(bool fullScreen)
@@ -239,42 +252,96 @@ void TSdlDisplay::NotePresent(bool vsynced)
     LastPresent = now;
 }
 
+bool TSdlDisplay::MakeTexture(int width, int height, uint32_t format)
+{
+    if (Texture && width == TextureWidth && height == TextureHeight && format == TextureFormat)
+        return true;
+    DropTexture();
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return false;
+    Texture = SDL_CreateTexture(Renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!Texture)
+        return false;
+    SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
+    // The frame is opaque, whatever the texture's format does with its fourth byte.
+    SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_NONE);
+    TextureWidth = width;
+    TextureHeight = height;
+    TextureFormat = format;
+    return true;
+}
+
 bool TSdlDisplay::Upload(const TSurface& surface)
 {
-    int width = surface.Width();
-    int height = surface.Height();
-    uint32_t format = TextureFormatOf(surface.Format());
-    if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || !surface.Bits())
+    const int width = surface.Width();
+    const int height = surface.Height();
+    const TPixelFormat& source = surface.Format();
+    const bool converted = source == PixelFormat565 || source.BitCount == 8;
+    if (width <= 0 || height <= 0 || !surface.Bits())
         return false;
-    if (!Texture || width != TextureWidth || height != TextureHeight || format != TextureFormat) {
-        DropTexture();
-        Texture = SDL_CreateTexture(Renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!Texture)
-            return false;
-        SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
-        TextureWidth = width;
-        TextureHeight = height;
-        TextureFormat = format;
+    if (!MakeTexture(width, height, converted ? ConvertedFormat : DirectTextureFormat(source)))
+        return false;
+    if (source != KeptFormat) {
+        KeptFormat = source;
+        TextureHolds = false;
     }
-    if (surface.Format().BitCount != 8)
-        return SDL_UpdateTexture(Texture, nullptr, surface.Bits(), surface.Pitch()) == 0;
 
     // Without a palette the indices stand for nothing: black.
     uint32_t colours[256] = {};
-    if (const TPalette* palette = surface.Palette()) {
+    if (source.BitCount == 8) {
+        const TPalette* palette = surface.Palette();
         for (int i = 0; i < 256; i++) {
-            const TPaletteEntry& entry = palette->Entries[i];
-            colours[i] = (uint32_t(entry.Red) << 16) | (uint32_t(entry.Green) << 8) | entry.Blue;
+            const TPaletteEntry black = {0, 0, 0, 0};
+            const TPaletteEntry& entry = palette ? palette->Entries[i] : black;
+            colours[i] = Converter.Colour(entry.Red, entry.Green, entry.Blue);
+        }
+        if (std::memcmp(colours, KeptColours, sizeof colours) != 0) {
+            std::memcpy(KeptColours, colours, sizeof colours);
+            TextureHolds = false;
         }
     }
-    Scratch.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; y++) {
-        const uint8_t* row = surface.Bits() + size_t(y) * size_t(surface.Pitch());
-        uint32_t* out = Scratch.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; x++)
-            out[x] = colours[row[x]];
+
+    // Only the rows from the first to the last that differ from what the texture holds go up.
+    const size_t rowBytes = size_t(width) * ((source.BitCount + 7) / 8);
+    const size_t pitch = size_t(surface.Pitch());
+    const uint8_t* bits = surface.Bits();
+    int first = 0, last = height - 1;
+    if (TextureHolds) {
+        while (first <= last && std::memcmp(bits + first * pitch, &Kept[first * rowBytes], rowBytes) == 0)
+            first++;
+        if (first > last)
+            return true;
+        while (std::memcmp(bits + last * pitch, &Kept[last * rowBytes], rowBytes) == 0)
+            last--;
+    } else {
+        Kept.resize(rowBytes * size_t(height));
     }
-    return SDL_UpdateTexture(Texture, nullptr, Scratch.data(), width * 4) == 0;
+    for (int y = first; y <= last; y++)
+        std::memcpy(&Kept[y * rowBytes], bits + y * pitch, rowBytes);
+    // Until the rows are up, the texture holds neither the old frame nor the new.
+    TextureHolds = false;
+
+    const SDL_Rect rows = {0, first, width, last - first + 1};
+    if (!converted) {
+        if (SDL_UpdateTexture(Texture, &rows, bits + first * pitch, int(pitch)) != 0)
+            return false;
+        TextureHolds = true;
+        return true;
+    }
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_LockTexture(Texture, &rows, &locked, &lockedPitch) != 0)
+        return false;
+    for (int y = first; y <= last; y++) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y - first) * size_t(lockedPitch));
+        if (source.BitCount == 8)
+            TFrameConverter::Row8(bits + y * pitch, colours, out, width);
+        else
+            Converter.Row565(bits + y * pitch, out, width);
+    }
+    SDL_UnlockTexture(Texture);
+    TextureHolds = true;
+    return true;
 }
 
 void TSdlDisplay::DrawPicture()
