@@ -321,7 +321,12 @@ TMenuItem* TSdlWindow::DrawUi(bool bar, const std::function<void()>& box)
     if (box)
         box();
     ImGui::Render();
-    MenuRendererDraw(ImGui::GetDrawData(), Renderer);
+    // The bar, which mostly stands still, is kept from frame to frame; boxes are drawn as they come.
+    ImDrawData* drawData = ImGui::GetDrawData();
+    const bool kept = bar && MenuBar && !box &&
+                      MenuRendererDrawKept(drawData, Renderer, int(ImGui::GetIO().DisplaySize.x), MenuHeight());
+    if (!kept)
+        MenuRendererDraw(drawData, Renderer);
     return clicked;
 }
 
