@@ -10,12 +10,20 @@ namespace {
 
 SDL_Texture* FontTexture = nullptr;
 
+// A bar is kept once its lists have stood still this many frames: reading it back waits for the
+// renderer, which neither the first frames nor a bar the pointer is moving over should do.
+const int KeepAfterStillFrames = 3;
+
 // The bar as the window showed it last and the lists it was drawn from; this frame's lists are
 // gathered beside them, all kept from frame to frame so that comparing them allocates nothing.
 SDL_Texture* BarTexture = nullptr;
 int BarWidth = 0;
 int BarHeight = 0;
 bool BarHolds = false;
+// Frames in a row the lists have stood as they are, up to KeepAfterStillFrames.
+int BarStill = 0;
+// False once the renderer could not keep the bar: it is drawn every frame then.
+bool BarKeepable = true;
 std::vector<uint32_t> BarPixels;
 std::vector<uint8_t> BarDrawn;
 std::vector<uint8_t> BarLists;
@@ -153,6 +161,7 @@ bool MenuRendererInit(SDL_Renderer* renderer)
 void MenuRendererShutdown()
 {
     DropBar();
+    BarKeepable = true;
     if (FontTexture) {
         SDL_DestroyTexture(FontTexture);
         FontTexture = nullptr;
@@ -166,12 +175,13 @@ void MenuRendererDraw(ImDrawData* drawData, SDL_Renderer* renderer) { DrawLists(
 bool MenuRendererDrawKept(ImDrawData* drawData, SDL_Renderer* renderer, int width, int height)
 {
     float bottom = 0;
-    if (!drawData || width <= 0 || height <= 0 || !GatherLists(drawData, BarLists, bottom))
+    if (!BarKeepable || !drawData || width <= 0 || height <= 0 || !GatherLists(drawData, BarLists, bottom))
         return false;
     if (!BarTexture || width != BarWidth || height != BarHeight) {
         DropBar();
         BarTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
-        if (!BarTexture)
+        BarKeepable = BarTexture != nullptr;
+        if (!BarKeepable)
             return false;
         // Read back from over the window's black, it is opaque.
         SDL_SetTextureBlendMode(BarTexture, SDL_BLENDMODE_NONE);
@@ -180,13 +190,20 @@ bool MenuRendererDrawKept(ImDrawData* drawData, SDL_Renderer* renderer, int widt
         BarPixels.resize(size_t(width) * size_t(height));
     }
 
-    // Lists that changed are drawn as they come, and the bar they made is read back from the
-    // window: it is then the very picture the window showed.
-    if (!BarHolds || BarLists != BarDrawn) {
+    // Lists not kept yet are drawn as they come; once they stand still the bar they made is read
+    // back from the window, and is then the very picture the window showed.
+    const bool same = BarLists == BarDrawn;
+    BarStill = same ? std::min(BarStill + 1, KeepAfterStillFrames) : 0;
+    if (!same)
+        BarHolds = false;
+    if (!BarHolds) {
         DrawLists(drawData, renderer, 0);
-        const SDL_Rect bar = {0, 0, width, height};
-        BarHolds = SDL_RenderReadPixels(renderer, &bar, SDL_PIXELFORMAT_ARGB8888, BarPixels.data(), width * 4) == 0 &&
-                   SDL_UpdateTexture(BarTexture, nullptr, BarPixels.data(), width * 4) == 0;
+        if (BarStill >= KeepAfterStillFrames) {
+            const SDL_Rect bar = {0, 0, width, height};
+            BarHolds = SDL_RenderReadPixels(renderer, &bar, SDL_PIXELFORMAT_ARGB8888, BarPixels.data(), width * 4) == 0 &&
+                       SDL_UpdateTexture(BarTexture, nullptr, BarPixels.data(), width * 4) == 0;
+            BarKeepable = BarHolds;
+        }
         BarDrawn.swap(BarLists);
         return true;
     }

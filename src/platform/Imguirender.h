@@ -9,7 +9,7 @@ bool MenuRendererInit(SDL_Renderer* renderer);
 void MenuRendererShutdown();
 void MenuRendererDraw(ImDrawData* drawData, SDL_Renderer* renderer);
 // Draws the lists as MenuRendererDraw does, over a window cleared to black whose top width x
-// height is a bar: that part is kept as it was drawn and copied while the lists stay the same,
-// what reaches below it is drawn each time. False, with nothing drawn, where the lists call back
-// or the texture cannot be had.
+// height is a bar: once the lists stand still that part is kept as it was drawn and copied while
+// they stay the same, what reaches below it is drawn each time. False, with nothing drawn, where
+// the lists call back or the renderer cannot keep the bar.
 bool MenuRendererDrawKept(ImDrawData* drawData, SDL_Renderer* renderer, int width, int height);

@@ -96,33 +96,30 @@ protected:
 TEST_F(ImguirenderTest, TheKeptBarShowsWhatDrawingItAnewShows)
 {
     ASSERT_GT(BarHeight, 0);
-    // The bar first drawn, then kept over other pictures, then changed, and with a box below it.
-    struct TStep {
+    // Each bar stands for frames enough to be kept, over pictures that change below it; a box
+    // reaches below the bar.
+    struct TBar {
         std::vector<std::string> Captions;
         bool Box;
-        int Picture;
     };
-    const TStep steps[] = {
-        {{"File", "Option"}, false, 0},
-        {{"File", "Option"}, false, 1},
-        {{"File", "Option"}, false, 2},
-        {{"File", "Option", "Help"}, false, 2},
-        {{"File", "Option", "Help"}, false, 3},
-        {{"File", "Option", "Help"}, true, 0},
-        {{"File", "Option", "Help"}, true, 1},
-        {{"File", "Option", "Help"}, true, 2},
-        {{"File", "Option", "Help"}, true, 3},
-        {{"File"}, false, 1},
+    const TBar bars[] = {
+        {{"File", "Option"}, false},
+        {{"File", "Option", "Help"}, false},
+        {{"File", "Option", "Help"}, true},
+        {{"File"}, false},
     };
-    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
-        SCOPED_TRACE("step " + std::to_string(i));
-        ImDrawData* lists = Lists(steps[i].Captions, steps[i].Box);
-        const std::vector<uint32_t> anew = Draw(lists, steps[i].Picture, false);
-        const std::vector<uint32_t> kept = Draw(lists, steps[i].Picture, true);
-        size_t wrong = 0;
-        for (size_t p = 0; p < anew.size(); p++)
-            wrong += (anew[p] & 0xFFFFFF) != (kept[p] & 0xFFFFFF);
-        EXPECT_EQ(wrong, 0u);
+    const int framesEach = 6;
+    for (size_t i = 0; i < sizeof bars / sizeof bars[0]; i++) {
+        for (int frame = 0; frame < framesEach; frame++) {
+            SCOPED_TRACE("bar " + std::to_string(i) + ", frame " + std::to_string(frame));
+            ImDrawData* lists = Lists(bars[i].Captions, bars[i].Box);
+            const std::vector<uint32_t> anew = Draw(lists, frame, false);
+            const std::vector<uint32_t> kept = Draw(lists, frame, true);
+            size_t wrong = 0;
+            for (size_t p = 0; p < anew.size(); p++)
+                wrong += (anew[p] & 0xFFFFFF) != (kept[p] & 0xFFFFFF);
+            EXPECT_EQ(wrong, 0u);
+        }
     }
 }
 
