@@ -21,6 +21,7 @@
 #include "platform/Input.h"
 #include "platform/Keycodes.h"
 #include "platform/Messagebox.h"
+#include "platform/Midiplayer.h"
 #include "platform/Musicstream.h"
 #include "platform/Path.h"
 #include "shell/Ddrawobj.h"
@@ -465,6 +466,9 @@ void TForm1::BootStep()
     ReadConfig();
     HiScore = new THiScore;
     HiScore->Load(GameObj->Difficulty);
+    // A load beside the start-up would slow its first frames; the title's song waits for it anyway.
+    HoldMidiLoads(true);
+    MusicLoadsHeld = true;
     CreateMusic();
     DPlay = new TDPlayObj(SessionMaker);
     ApplyWindowStyle = 1;
@@ -568,6 +572,10 @@ void TForm1::Switch(TScreenState state, TScreenKind kind, int32_t argument)
 void TForm1::TitleStep()
 {
     const int32_t result = RunScene();
+    if (MusicLoadsHeld) {
+        MusicLoadsHeld = false;
+        HoldMidiLoads(false);
+    }
     if (result >= TitleOnePlayer && result < TitleTwoPlayers + StageChoices &&
         result % 10 < StageChoices && result / 10 <= 2) {
         const int32_t s = result % 10;

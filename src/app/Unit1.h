@@ -190,4 +190,6 @@ private:
     // The wait mode of a display dropped for the switch between window and full screen, for the
     // one made next; -1 when none was dropped.
     int32_t KeptWaitMode = -1;
+    // The sound font's samples wait from the boot until the title's first frame is up.
+    bool MusicLoadsHeld = false;
 };

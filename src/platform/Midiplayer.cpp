@@ -7,10 +7,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 struct TMidiPlayer::TSong {
@@ -74,6 +77,9 @@ enum TFontState { fsNone,
     fsReady,
     fsFailed };
 
+// The longest a held load waits: the song must not start much later than its screen.
+const auto MaxLoadHold = std::chrono::milliseconds(1000);
+
 // Kept for the run: loading the font is the slow part, and later back ends reuse it. The samples
 // load on a thread of their own, so that the game's window and title need not wait for them;
 // until they are in, the synthesizer is touched by that thread alone.
@@ -81,8 +87,10 @@ struct TSharedSynth {
     // Every player lets a load finish before it goes; this is for one never closed.
     ~TSharedSynth()
     {
-        if (Loader.joinable())
-            Loader.join();
+        if (!Loader.joinable())
+            return;
+        HoldMidiLoads(false);
+        Loader.join();
     }
 
     fluid_settings_t* Settings = nullptr;
@@ -96,6 +104,10 @@ struct TSharedSynth {
     std::vector<std::function<void(fluid_synth_t*)>> Pending;
     // Started and joined by the game's thread only.
     std::thread Loader;
+    // Whether loads wait, under their own lock: the loader waits on it outside the music lock.
+    std::mutex HoldLock;
+    std::condition_variable HoldEnds;
+    bool Held = false;
     const TMidiPlayer* Owner = nullptr;
     // Frames rendered over the run, which tells how much of the synthesizer's block is left.
     uint64_t Written = 0;
@@ -150,6 +162,10 @@ void OneOpenMpThread()
 
 void LoadInBackground(std::string path)
 {
+    {
+        std::unique_lock<std::mutex> lock(Shared.HoldLock);
+        Shared.HoldEnds.wait_for(lock, MaxLoadHold, [] { return !Shared.Held; });
+    }
     OneOpenMpThread();
     int32_t result = Shared.Synth ? MidiOk : CreateSharedSynth();
     int id = FLUID_FAILED;
@@ -177,11 +193,13 @@ void LoadInBackground(std::string path)
     Shared.Pending.clear();
 }
 
-// Waits for a load in progress; on the game's thread, never under the music lock.
+// Waits for a load in progress, held no longer; on the game's thread, never under the music lock.
 void JoinLoader()
 {
-    if (Shared.Loader.joinable())
-        Shared.Loader.join();
+    if (!Shared.Loader.joinable())
+        return;
+    HoldMidiLoads(false);
+    Shared.Loader.join();
 }
 
 // The loader refuses a file whose RIFF size is not the file's: a cut file, the likeliest broken
@@ -485,6 +503,16 @@ int64_t TMidiPlayer::TSong::FrameOf(uint32_t tick) const
     int64_t time = tempo->Time + int64_t(tick - tempo->Tick) * tempo->MicrosPerQuarter;
     int64_t unit = int64_t(Division) * MicrosPerSecond;
     return time / unit * MusicRate + time % unit * MusicRate / unit;
+}
+
+void HoldMidiLoads(bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(Shared.HoldLock);
+        Shared.Held = held;
+    }
+    if (!held)
+        Shared.HoldEnds.notify_all();
 }
 
 TMidiPlayer::TMidiPlayer() = default;

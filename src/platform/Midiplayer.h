@@ -28,6 +28,11 @@ const char* const DefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 enum TMidiReset : int32_t { mrGm = 0,
     mrGs = 1 };
 
+// While held, a sound font's samples wait to load, a second at most: a program holds them while
+// it starts up, whose first frames a load beside them slows. Waiting for the font, closing a
+// player or the end of the program lets them go.
+void HoldMidiLoads(bool held);
+
 class TMidiPlayer : public TMusicSource {
 public:
     TMidiPlayer();

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -377,6 +379,34 @@ TEST(MidiPlayerOpenTest, WhatIsAskedWhileTheFontLoadsFollowsOnceItIsIn)
             EXPECT_GE(onset, held + FramesAtTick480);
             EXPECT_LT(onset, held + FramesAtTick480 + OnsetWindow);
         }
+    }
+}
+
+// A load held through a start-up does not begin, the song waiting at its start, until it is let
+// go, or until the font is waited for.
+TEST(MidiPlayerOpenTest, AHeldLoadWaitsUntilLetGo)
+{
+    TTempFolder folder;
+    folder.Write("a.sf2", SoundFontCopy(false));
+    folder.Write("b.sf2", SoundFontCopy(false));
+    std::string bytes = LoopSong();
+    for (bool letGo : {true, false}) {
+        HoldMidiLoads(true);
+        TMidiPlayer player;
+        ASSERT_EQ(player.Open(folder.File(letGo ? "a.sf2" : "b.sf2")), MidiOk);
+        int32_t song = 0;
+        ASSERT_EQ(player.LoadMemory(song, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), MidiOk);
+        ASSERT_EQ(player.Play(song), MidiOk);
+        // Time enough for a load that did not wait to be in (held, it waits far longer).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<int16_t> samples;
+        Pull(samples, 4096);
+        EXPECT_EQ(player.Position(), 0);
+        if (letGo)
+            HoldMidiLoads(false);
+        ASSERT_EQ(player.WaitUntilLoaded(), MidiOk);
+        Pull(samples, 4096);
+        EXPECT_EQ(player.Position(), 4096);
     }
 }
 
