@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         ShowMessageBox(error, "Failed", MB_ICONWARNING | MB_OK);
         return 1;
     }
-    std::unique_ptr<TPlatformWindow> window = CreateSdlWindow(Application.Title, 512, 384, error);
+    // The form sets its menu bar at once.
+    std::unique_ptr<TPlatformWindow> window = CreateSdlWindow(Application.Title, 512, 384, error, true);
     if (!window) {
         ShowMessageBox(error.empty() ? std::string("No display") : error, "Failed", MB_ICONWARNING | MB_OK);
         return 1;

@@ -62,7 +62,7 @@ TSdlWindow::~TSdlWindow()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool TSdlWindow::Open(const std::string& caption, int width, int height, std::string& error)
+bool TSdlWindow::Open(const std::string& caption, int width, int height, bool barRoom, std::string& error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
@@ -94,9 +94,10 @@ bool TSdlWindow::Open(const std::string& caption, int width, int height, std::st
         io.Fonts->AddFontDefault();
     io.Fonts->Build();
     MenuBarHeight = int(io.Fonts->Fonts[0]->FontSize + style.FramePadding.y * 2 + 0.999f);
+    BarRoom = barRoom;
 
-    Window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-        SDL_WINDOW_RESIZABLE);
+    Window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+        height + WindowedMenuHeight(), SDL_WINDOW_RESIZABLE);
     if (!Window) {
         error = SDL_GetError();
         ImGui::DestroyContext();
@@ -128,11 +129,12 @@ std::string TSdlWindow::Caption() const { return SDL_GetWindowTitle(Window); }
 
 void TSdlWindow::SetMenu(TMainMenu* menu)
 {
-    if (menu == MenuBar)
+    if (menu == MenuBar && !BarRoom)
         return;
     int width, height;
     GetClientSize(width, height);
     MenuBar = menu;
+    BarRoom = false;
     MenuOpen = false;
     // The game area keeps its size; the window grows or shrinks by the bar. The full screen
     // shows no bar, so there is nothing to resize.
@@ -374,10 +376,11 @@ void TSdlWindow::DisplayGone(TSdlDisplayLink* display)
         SetDisplayFullScreen(false);
 }
 
-std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error)
+std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error,
+    bool barRoom)
 {
     std::unique_ptr<TSdlWindow> window(new TSdlWindow);
-    if (!window->Open(caption, width, height, error))
+    if (!window->Open(caption, width, height, barRoom, error))
         return nullptr;
     return window;
 }

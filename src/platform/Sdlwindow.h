@@ -29,7 +29,7 @@ protected:
 class TSdlWindow : public TPlatformWindow {
 public:
     ~TSdlWindow() override;
-    bool Open(const std::string& caption, int width, int height, std::string& error);
+    bool Open(const std::string& caption, int width, int height, bool barRoom, std::string& error);
 
     void SetCaption(const std::string& caption) override;
     std::string Caption() const override;
@@ -55,8 +55,9 @@ public:
     // For the display device.
     SDL_Window* SdlWindow() const { return Window; }
     SDL_Renderer* SdlRenderer() const { return Renderer; }
-    // The height of the bar as it is drawn now: 0 without a menu or in full screen.
-    int MenuHeight() const { return MenuBar && !FullScreenHeld ? MenuBarHeight : 0; }
+    // The height of the bar's rows above the game area now: 0 without a menu (or room kept for
+    // one) or in full screen.
+    int MenuHeight() const { return (MenuBar || BarRoom) && !FullScreenHeld ? MenuBarHeight : 0; }
     // Draws the bar and returns the item clicked, if any. Its handler may change the menu, the
     // window and the display: the caller runs it once it is done with them.
     TMenuItem* DrawMenuBar();
@@ -71,7 +72,7 @@ public:
 
 private:
     // The bar's height in window mode, which the windowed size always includes.
-    int WindowedMenuHeight() const { return MenuBar ? MenuBarHeight : 0; }
+    int WindowedMenuHeight() const { return MenuBar || BarRoom ? MenuBarHeight : 0; }
     void HandleEvent(const SDL_Event& event, TWindowEvents& events);
     void DrawMenuItems(TMenuItem* parent, TMenuItem*& clicked);
     void UpdateCursorClip();
@@ -82,6 +83,8 @@ private:
     bool ImGuiReady = false;
     TMainMenu* MenuBar = nullptr;
     int MenuBarHeight = 0;
+    // The window opened with the bar's rows for a menu not set yet; the first SetMenu ends it.
+    bool BarRoom = false;
     bool MenuOpen = false;
     bool CursorHiddenFlag = false;
     bool ClipFlag = false;

@@ -69,8 +69,11 @@ public:
 };
 
 // The SDL window with that caption and a game area of that size. Null when no
-// display can be opened; why is then in error.
-std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error);
+// display can be opened; why is then in error. With barRoom it opens as tall as it will be with
+// its menu bar, the bar's rows black until the menu is set: a window resized before its first
+// frame costs the renderer its buffers, made anew.
+std::unique_ptr<TPlatformWindow> CreateSdlWindow(const std::string& caption, int width, int height, std::string& error,
+    bool barRoom = false);
 
 // A window with no screen behind it: it keeps what it is told and hands out the events queued in
 // it, for tests and headless runs.
