@@ -80,15 +80,7 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
     }
 
     THarness harness(key, timetable, GameDir);
-    std::error_code ignored;
-    for (const char* language : {"Japanese", "German", "Chinese"})
-        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-            harness.Folder + "/data/" + language, ignored);
-    // The stage's other timetables (stage 1 has one for two players) beside its own.
-    for (const auto& entry : std::filesystem::directory_iterator(GameDir + "/data", ignored))
-        if (entry.path().filename().string().rfind("enc_", 0) == 0)
-            std::filesystem::create_symlink(entry.path(), harness.Folder + "/data/" + entry.path().filename().string(),
-                ignored);
+    harness.LinkGameData(GameDir);
     THarnessConfig config;
     config.StageNo = stageNo;
     config.Frames = RecordedFrames(list);

@@ -306,3 +306,13 @@ bool TContactSheet::Write(const std::string& path) const
     }
     return WritePng(path, width, height, pixels);
 }
+
+void THarness::LinkGameData(const std::string& game) const
+{
+    std::error_code ignored;
+    for (const char* language : {"Japanese", "German", "Chinese"})
+        std::filesystem::create_directory_symlink(game + "/data/" + language, Folder + "/data/" + language, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(game + "/data", ignored))
+        if (entry.path().filename().string().rfind("enc_", 0) == 0)
+            std::filesystem::create_symlink(entry.path(), Folder + "/data/" + entry.path().filename().string(), ignored);
+}

@@ -92,6 +92,9 @@ public:
     bool WriteShownFrame(const std::string& path);
 
     std::string Folder;
+    // The game's dialogue and the stage's other timetables (stage 1 has one for two players), from
+    // the game's data tree beside the harness's own.
+    void LinkGameData(const std::string& game) const;
     // The frame the recorder stopped at (a beaten boss, the game over) in the last run; 0 while it
     // kept recording to the end.
     int32_t StoppedFrame = 0;

@@ -150,15 +150,7 @@ std::unique_ptr<THarness> StageHarness(const TRecordedGame& g, std::string& erro
         return nullptr;
     }
     std::unique_ptr<THarness> harness(new THarness(key, timetable, GameDir));
-    std::error_code ignored;
-    for (const char* language : {"Japanese", "German", "Chinese"})
-        std::filesystem::create_directory_symlink(GameDir + "/data/" + language,
-            harness->Folder + "/data/" + language, ignored);
-    // The stage's other timetables (stage 1 has one for two players) beside its own.
-    for (const auto& entry : std::filesystem::directory_iterator(GameDir + "/data", ignored))
-        if (entry.path().filename().string().rfind("enc_", 0) == 0)
-            std::filesystem::create_symlink(entry.path(), harness->Folder + "/data/" + entry.path().filename().string(),
-                ignored);
+    harness->LinkGameData(GameDir);
     return harness;
 }
 
