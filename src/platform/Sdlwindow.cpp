@@ -6,6 +6,8 @@
 #include "platform/Sdlwindow.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
@@ -39,7 +41,37 @@ std::string FindMenuFont()
 
 TSdlWindow* LiveWindow = nullptr;
 
+// Software GL starts a rasterizer thread a core and wakes them all for every frame, which for a
+// picture of 512 x 384 costs more than drawing it: it gets as many as the largest screen, where
+// the picture may be stretched, needs. The player's own setting stands. Set before the renderer
+// makes its context, which reads it, while the game has no other thread.
+void LimitSoftwareGlThreads()
+{
+    const char* const variable = "LP_NUM_THREADS";
+    const char* set = std::getenv(variable);
+    if (set && *set)
+        return;
+    int64_t largest = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0)
+            largest = std::max(largest, int64_t(bounds.w) * bounds.h);
+    }
+    const int cores = SDL_GetCPUCount();
+    const int threads = SoftwareGlThreads(largest, cores);
+    if (threads < cores)
+        setenv(variable, std::to_string(threads).c_str(), 0);
+}
+
 }  // namespace
+
+int SoftwareGlThreads(int64_t screenPixels, int cores)
+{
+    const int64_t PixelsAThread = 500000;
+    const int64_t fewest = 2;
+    const int64_t wanted = std::max(fewest, (std::max<int64_t>(screenPixels, 0) + PixelsAThread - 1) / PixelsAThread);
+    return int(std::max<int64_t>(1, std::min<int64_t>(wanted, cores)));
+}
 
 TSdlWindow* TSdlWindow::Live() { return LiveWindow; }
 
@@ -103,6 +135,7 @@ bool TSdlWindow::Open(const std::string& caption, int width, int height, bool ba
         ImGui::DestroyContext();
         return false;
     }
+    LimitSoftwareGlThreads();
     Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!Renderer)
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);

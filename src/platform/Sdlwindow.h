@@ -93,5 +93,9 @@ private:
     bool FullScreenHeld = false;
 };
 
+// The rasterizer threads software GL is given for a largest screen of screenPixels on cores
+// processors: one for each half million pixels, at least two, at most one a core.
+int SoftwareGlThreads(int64_t screenPixels, int cores);
+
 // The display device of the window; defined with the device.
 std::unique_ptr<TDisplayDevice> CreateSdlDisplay(TSdlWindow& window, TSdlDisplayLink*& link);

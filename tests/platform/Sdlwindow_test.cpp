@@ -78,4 +78,28 @@ TEST_F(SdlwindowTest, TheWindowGrowsByItsBarOnlyWhereItHadNoRoomForIt)
     }
 }
 
+// One rasterizer thread a half million pixels of the largest screen, rounded up; two at least,
+// never more than the cores.
+TEST(SoftwareGlThreadsTest, FollowTheLargestScreenUpToTheCores)
+{
+    struct Case {
+        int64_t pixels;
+        int cores;
+        int threads;
+    } cases[] = {
+        {1024 * 768, 15, 2},   // 786432: two
+        {1280 * 1024, 15, 3},  // 1310720
+        {1920 * 1080, 15, 5},  // 2073600
+        {1000000, 15, 2},      // exactly two halves
+        {1000001, 15, 3},
+        {3840 * 2160, 15, 15}, // 8294400 would take 17
+        {3840 * 2160, 8, 8},
+        {1920 * 1080, 1, 1},   // one core: no second thread
+        {0, 15, 2},            // no screen known
+        {0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoftwareGlThreads(c.pixels, c.cores), c.threads) << c.pixels << " pixels, " << c.cores << " cores";
+}
+
 }  // namespace
