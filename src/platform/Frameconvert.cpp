@@ -1,5 +1,7 @@
 #include "platform/Frameconvert.h"
 
+#include "platform/Vectorunit.h"
+
 #include <SDL.h>
 
 namespace {
@@ -16,6 +18,9 @@ uint32_t ShiftOf(uint32_t mask)
     }
     return shift;
 }
+
+// Whether the channel of mask sits whole in one byte of the pixel.
+bool OneByte(uint32_t mask, uint32_t shift) { return shift % 8 == 0 && mask == 0xffu << shift; }
 
 }  // namespace
 
@@ -62,7 +67,48 @@ bool TFrameConverter::Prepare(uint32_t textureFormat)
     // Formats without alpha get the unused byte set, as SDL's conversion sets it.
     Opaque = ~(red | green | blue);
     TextureFormat = textureFormat;
+    ByChannel = WidestVectorUnit() >= vuAvx2 && OneByte(red, RedShift) && OneByte(green, GreenShift) &&
+                OneByte(blue, BlueShift) && PrepareChannels();
     return true;
+}
+
+bool TFrameConverter::PrepareChannels()
+{
+    TFrameChannels& c = Channels;
+    c = TFrameChannels();
+    for (uint32_t v = 0; v < 32; v++) {
+        c.Blue[v] = uint8_t(Low[v] >> BlueShift);
+        c.Red[v] = uint8_t(High[v << 3] >> RedShift);
+    }
+    for (uint32_t v = 0; v < 8; v++) {
+        c.GreenLow[v] = uint8_t(Low[v << 5] >> GreenShift);
+        c.GreenHigh[v] = uint8_t(High[v] >> GreenShift);
+    }
+    for (uint32_t pixel = 0; pixel < 4; pixel++)
+        for (uint32_t b = 0; b < 4; b++) {
+            const uint32_t shift = 8 * b;
+            const uint32_t from = shift == RedShift ? 0 : shift == GreenShift ? 1
+                                                      : shift == BlueShift    ? 2
+                                                                              : 3;
+            c.Order[4 * pixel + b] = uint8_t(4 * pixel + from);
+        }
+    // Only where the lookups give every pixel the colour SDL's two tables give it.
+    for (uint32_t p = 0; p < 65536; p++) {
+        const uint32_t low = p & 0xff, high = p >> 8;
+        const uint32_t green = uint32_t(c.GreenLow[low >> 5] | c.GreenHigh[high & 7]);
+        const uint32_t byChannel = Opaque | uint32_t(c.Red[high >> 3]) << RedShift | green << GreenShift |
+                                   uint32_t(c.Blue[low & 31]) << BlueShift;
+        if (byChannel != (Low[low] | High[high]))
+            return false;
+    }
+    return true;
+}
+
+void TFrameConverter::Row565(const uint8_t* in, uint32_t* out, int count) const
+{
+    int x = ByChannel ? ConvertRow565Avx2(in, out, count, Channels) : 0;
+    for (; x < count; x++)
+        out[x] = Low[in[2 * x]] | High[in[2 * x + 1]];
 }
 
 uint32_t TFrameConverter::Colour(uint8_t red, uint8_t green, uint8_t blue) const

@@ -34,6 +34,39 @@ TEST(FrameconvertTest, EveryFiveSixFivePixelGetsTheColourSdlsOwnConversionGivesI
     }
 }
 
+// The rows of a frame are converted sixteen pixels at a time where the processor can: the rest of
+// a row, and rows starting anywhere, must come out as SDL converts them too.
+TEST(FrameconvertTest, RowsOfEveryLengthAndStartConvertAsSdlDoes)
+{
+    std::vector<uint16_t> pixels(64 + 4);
+    uint32_t seed = 12345;
+    for (uint16_t& p : pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = uint16_t(seed >> 16);
+    }
+    pixels[0] = 0xffff;
+    pixels[1] = 0x0000;
+    const uint32_t formats[] = {SDL_PIXELFORMAT_XBGR8888, SDL_PIXELFORMAT_XRGB8888, SDL_PIXELFORMAT_RGBA8888,
+        SDL_PIXELFORMAT_BGRX8888, SDL_PIXELFORMAT_ABGR8888};
+    for (uint32_t format : formats) {
+        SCOPED_TRACE(SDL_GetPixelFormatName(format));
+        TFrameConverter converter;
+        ASSERT_TRUE(converter.Prepare(format));
+        for (int start = 0; start < 4; start++)
+            for (int count = 0; count <= 64; count++) {
+                std::vector<uint32_t> expected(size_t(count) + 1, 0xdeadbeef), converted(size_t(count) + 1, 0xdeadbeef);
+                if (count > 0) {
+                    ASSERT_EQ(SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_RGB565, &pixels[size_t(start)], count * 2,
+                                  format, expected.data(), count * 4),
+                        0);
+                }
+                converter.Row565(reinterpret_cast<const uint8_t*>(&pixels[size_t(start)]), converted.data(), count);
+                // The pixel after the row is left alone.
+                EXPECT_EQ(converted, expected) << "from " << start << ", " << count << " pixels";
+            }
+    }
+}
+
 TEST(FrameconvertTest, PaletteColoursLandInTheirChannelsOpaque)
 {
     struct TCase {
