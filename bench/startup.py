@@ -13,6 +13,10 @@ before it loads its pictures; its second is the first frame the title draws: "ti
 After the first frames and a pause for the rest of the start-up (the sound font) to settle, the
 process's CPU time over --idle seconds gives its idle cost in percent of one core, and
 /proc/PID/task its threads. Medians of the runs are printed side by side.
+
+The game gives software GL fewer rasterizer threads than the one a core it starts by default.
+So that its idle cost can also be set beside a bare program doing the same, each run ends with
+the bare program again, given as many threads as the last game in that run had.
 """
 import argparse
 import os
@@ -45,13 +49,24 @@ def frame_times(log):
         return []
 
 
-def run_once(name, command, cwd, frames, idle_seconds, log):
+def gl_threads(pid):
+    count = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                count += f.read().startswith("llvmpipe")
+        except OSError:
+            pass
+    return count
+
+
+def run_once(name, command, cwd, frames, idle_seconds, log, extra_env=None):
     if os.path.exists(log):
         os.remove(log)
     settings = os.path.join(cwd, "user", "config.ini")
     if os.path.exists(settings):
         os.remove(settings)
-    env = dict(os.environ, LMV_FRAME_LOG=log)
+    env = dict(os.environ, LMV_FRAME_LOG=log, **(extra_env or {}))
     start = time.monotonic_ns() // 1000
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     result = {"name": name}
@@ -75,6 +90,7 @@ def run_once(name, command, cwd, frames, idle_seconds, log):
             result["cpu"] = 100.0 * (after - before) / CLOCK_TICKS / wall
             result["main"] = 100.0 * (main_after - main_before) / CLOCK_TICKS / wall
             result["threads"] = len(os.listdir(f"/proc/{pid}/task"))
+            result["gl_threads"] = gl_threads(pid)
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
@@ -125,15 +141,28 @@ def main():
             programs.append((game, ["./lmv_sht"], copy, 2))
         log = os.path.join(work, "frames.log")
         results = {name: [] for name, _, _, _ in programs}
+        like_game = "bare SDL, game's GL threads"
         for run in range(args.runs):
-            for name, command, cwd, frames in programs:
-                r = run_once(name, command, cwd, frames, args.idle, log)
-                results[name].append(r)
+            threads = None
+            runs = list(programs)
+            if args.idle > 0:
+                runs.append((like_game, [bare, "--60hz"], work, 1))
+            for name, command, cwd, frames in runs:
+                extra = {}
+                if name == like_game:
+                    if not threads or os.environ.get("LP_NUM_THREADS"):
+                        continue
+                    extra = {"LP_NUM_THREADS": str(threads)}
+                r = run_once(name, command, cwd, frames, args.idle, log, extra)
+                if name not in ("bare SDL", like_game):
+                    threads = r.get("gl_threads")
+                results.setdefault(name, []).append(r)
                 parts = [f"run {run + 1} {name}: first frame {r['first']:.1f} ms"]
                 if r["title"] is not None:
                     parts.append(f"title frame {r['title']:.1f} ms")
                 if "cpu" in r:
-                    parts.append(f"idle CPU {r['cpu']:.1f} % (main thread {r['main']:.1f} %), {r['threads']} threads")
+                    parts.append(f"idle CPU {r['cpu']:.1f} % (main thread {r['main']:.1f} %), {r['threads']} threads"
+                                 f" ({r['gl_threads']} software GL)")
                 print(", ".join(parts), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -148,13 +177,18 @@ def main():
               f"{median_text([r.get('threads') for r in rows], 0)}")
     bare_first = statistics.median(r["first"] for r in results["bare SDL"])
     bare_cpu = [r.get("cpu") for r in results["bare SDL"] if r.get("cpu") is not None]
+    like_cpu = [r.get("cpu") for r in results.get(like_game, []) if r.get("cpu") is not None]
     for name, rows in list(results.items())[1:]:
+        if name == like_game:
+            continue
         title = statistics.median(r["title"] for r in rows)
         line = f"{name}: title frame / bare first frame = {title / bare_first:.2f} (check: within 1.5)"
         cpu = [r.get("cpu") for r in rows if r.get("cpu") is not None]
         if cpu and bare_cpu:
             line += (f"; idle CPU - bare at 60 Hz = {statistics.median(cpu) - statistics.median(bare_cpu):+.1f} points"
                      " (check: at most +5)")
+        if cpu and like_cpu:
+            line += f"; idle CPU - bare with the game's GL threads = {statistics.median(cpu) - statistics.median(like_cpu):+.1f} points"
         print(line)
 
 
