@@ -17,6 +17,9 @@ namespace {
 // Blank frames come no faster than this, whether or not the renderer waits for the vertical blank.
 const uint32_t BlankFrameMs = 16;
 const float MenuFontPixels = 15.0f;
+// Software GL's rasterizer threads: one for so many pixels of the largest screen, this few at least.
+const int64_t PixelsAGlThread = 500000;
+const int64_t FewestGlThreads = 2;
 
 // The file of the sans-serif face the menu bar is drawn with; empty when fontconfig finds none.
 std::string FindMenuFont()
@@ -67,9 +70,8 @@ void LimitSoftwareGlThreads()
 
 int SoftwareGlThreads(int64_t screenPixels, int cores)
 {
-    const int64_t PixelsAThread = 500000;
-    const int64_t fewest = 2;
-    const int64_t wanted = std::max(fewest, (std::max<int64_t>(screenPixels, 0) + PixelsAThread - 1) / PixelsAThread);
+    const int64_t wanted =
+        std::max(FewestGlThreads, (std::max<int64_t>(screenPixels, 0) + PixelsAGlThread - 1) / PixelsAGlThread);
     return int(std::max<int64_t>(1, std::min<int64_t>(wanted, cores)));
 }
 
