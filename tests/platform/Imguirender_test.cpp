@@ -4,6 +4,8 @@
 #include "platform/Sdlwindow.h"
 #include "platform/Window.h"
 
+#include "support/Memorydisplay.h"
+
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
@@ -22,10 +24,6 @@ class ImguirenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("SDL_VIDEODRIVER")) {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ChoseDriver = true;
-        }
         std::string error;
         Window = CreateSdlWindow("bar", 512, 384, error);
         if (!Window)
@@ -38,8 +36,6 @@ protected:
     void TearDown() override
     {
         Window.reset();
-        if (ChoseDriver)
-            unsetenv("SDL_VIDEODRIVER");
     }
 
     // One frame of the bar with these captions, and a box below it when asked.
@@ -90,7 +86,8 @@ protected:
     SDL_Renderer* Renderer = nullptr;
     int BarHeight = 0;
     int Width = 0, Height = 0;
-    bool ChoseDriver = false;
+    // Set before the fixture's set-up opens a window, let go after its tear-down.
+    TMemoryDisplay Screen;
 };
 
 TEST_F(ImguirenderTest, TheKeptBarShowsWhatDrawingItAnewShows)

@@ -3,6 +3,8 @@
 #include "platform/Surface.h"
 #include "platform/Window.h"
 
+#include "support/Memorydisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,10 +25,6 @@ class SdldisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("SDL_VIDEODRIVER")) {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ChoseDriver = true;
-        }
         std::string error;
         Window = CreateSdlWindow("display", Width, Height, error);
         if (!Window)
@@ -38,8 +36,6 @@ protected:
     {
         Display.reset();
         Window.reset();
-        if (ChoseDriver)
-            unsetenv("SDL_VIDEODRIVER");
     }
 
     // The window's pixels as 0x00RRGGBB.
@@ -88,7 +84,8 @@ protected:
 
     std::unique_ptr<TPlatformWindow> Window;
     std::unique_ptr<TDisplayDevice> Display;
-    bool ChoseDriver = false;
+    // Set before the fixture's set-up opens a window, let go after its tear-down.
+    TMemoryDisplay Screen;
 };
 
 TEST_F(SdldisplayTest, TheWindowShowsEveryChangeOfTheFrame)

@@ -3,6 +3,8 @@
 #include "platform/Menu.h"
 #include "platform/Window.h"
 
+#include "support/Memorydisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,19 +17,6 @@ namespace {
 // The real window, on SDL's display of memory unless SDL_VIDEODRIVER names another.
 class SdlwindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("SDL_VIDEODRIVER")) {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ChoseDriver = true;
-        }
-    }
-    void TearDown() override
-    {
-        if (ChoseDriver)
-            unsetenv("SDL_VIDEODRIVER");
-    }
-
     // The whole window's height, bar and game area.
     static int OuterHeight()
     {
@@ -36,7 +25,7 @@ protected:
         return height;
     }
 
-    bool ChoseDriver = false;
+    TMemoryDisplay Screen;
 };
 
 // The game area stays 512 x 384 through every change of the bar; the window is as tall as the
