@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -30,6 +31,13 @@ int32_t RecordedFrames(const std::string& list)
 {
     const size_t at = list.find("\nframes ");
     return at == std::string::npos ? 0 : std::atoi(list.c_str() + at + 8);
+}
+
+double ThreadMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 bool ReadFile(const std::string& path, std::string& bytes)
@@ -96,12 +104,16 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
     int64_t frames = 0;
     double worst = 0;
     int32_t worstFrame = 0;
+    // The same on the thread's own clock, which a machine busy with others does not move.
+    double worstCpu = 0;
+    int32_t worstCpuFrame = 0;
     for (auto _ : state) {
         harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
         std::unique_ptr<TSStageBase> stage(MakeStage(stageNo));
         if (!drawn)
             harness.World->FrameSkip = 2;
         auto last = std::chrono::steady_clock::now();
+        double lastCpu = ThreadMilliseconds();
         harness.Run(config, stage.get(), TInputScript(), [&](int32_t frame, int32_t, TSStageBase&) {
             frames++;
             // A frame whose drawing is skipped still runs every rule.
@@ -115,13 +127,21 @@ void PlayRecording(benchmark::State& state, const std::string& base, TPlayKind k
                 worstFrame = frame;
             }
             last = now;
+            const double cpuNow = ThreadMilliseconds();
+            if (frame > 1 && cpuNow - lastCpu > worstCpu) {
+                worstCpu = cpuNow - lastCpu;
+                worstCpuFrame = frame;
+            }
+            lastCpu = cpuNow;
         });
     }
     state.SetItemsProcessed(frames);
-    if (kind == pkFirstDrawn)
+    if (kind == pkFirstDrawn) {
         state.counters["worst_ms"] = worst;
-    if (kind == pkFirstDrawn)
         state.counters["worst_frame"] = worstFrame;
+        state.counters["worst_cpu_ms"] = worstCpu;
+        state.counters["worst_cpu_frame"] = worstCpuFrame;
+    }
 }
 
 // One benchmark of each kind per recording.
