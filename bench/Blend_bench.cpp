@@ -1,5 +1,5 @@
 // The 16-bit blend rows over a whole 512 x 384 frame on each vector kernel, the plain rows they
-// replace, a hundred additive 32 x 32 sprites, and a memcpy of the frame to hold them against,
+// replace, a hundred additive sprites of 16 x 16 and 32 x 32 pixels on each kernel, and a memcpy of the frame to hold them against,
 // with each full-frame blend's ratio to it. Run by hand.
 #include "shell/Blend.h"
 
@@ -19,6 +19,8 @@ const int32_t FrameHeight = 384;
 const size_t Pitch = 1024;
 const size_t FrameBytes = Pitch * FrameHeight;
 const int32_t SpriteSize = 32;
+// The sizes of the per-kernel sprite runs: a bullet's and a larger picture's.
+const int32_t SpriteSizes[] = {16, 32};
 const int32_t SpriteCount = 100;
 
 // Random pixels, a third of the source's transparent; made once so that timing starts warm.
@@ -161,15 +163,15 @@ private:
 };
 
 // Sprites spread over the frame, each read from its own place in the source.
-template <class F> void SpriteBench(benchmark::State& state, F row)
+template <class F> void SpriteBench(benchmark::State& state, F row, int32_t size = SpriteSize)
 {
     TFrames& f = Frames();
     for (auto _ : state) {
         for (int32_t i = 0; i < SpriteCount; i++) {
-            const size_t x = size_t((i * 97) % (FrameWidth - SpriteSize));
-            const size_t y = size_t((i * 61) % (FrameHeight - SpriteSize));
-            const size_t from = size_t((i * 37) % (FrameHeight - SpriteSize)) * Pitch;
-            for (int32_t r = 0; r < SpriteSize; r++)
+            const size_t x = size_t((i * 97) % (FrameWidth - size));
+            const size_t y = size_t((i * 61) % (FrameHeight - size));
+            const size_t from = size_t((i * 37) % (FrameHeight - size)) * Pitch;
+            for (int32_t r = 0; r < size; r++)
                 row(f.Dest.data() + (y + size_t(r)) * Pitch + x * 2, f.Source.data() + from + size_t(r) * Pitch);
         }
         benchmark::ClobberMemory();
@@ -188,11 +190,28 @@ void BM_AddSpritesPlain(benchmark::State& state)
 }
 BENCHMARK(BM_AddSpritesPlain);
 
+// Additive sprites of each size on each kernel, named BM_AddSprites<size>/<kernel>: short rows,
+// where a kernel's cost of starting and ending a row counts most.
+void RegisterKernelSprites()
+{
+    for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
+        for (int32_t size : SpriteSizes) {
+            const std::string name = "BM_AddSprites" + std::to_string(size) + "/" + BlendKernelName(kernels);
+            benchmark::RegisterBenchmark(name.c_str(), [kernels, size](benchmark::State& state) {
+                const TBlendKernels16* saved = UseBlendKernels(kernels);
+                SpriteBench(state, [size](uint8_t* d, const uint8_t* s) { AddRow(bd16, d, s, size, 160); }, size);
+                UseBlendKernels(saved);
+            });
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     RegisterKernelFrames();
+    RegisterKernelSprites();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
