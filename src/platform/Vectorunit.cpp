@@ -8,7 +8,7 @@ TVectorUnit WidestVectorUnit()
     if (!__builtin_cpu_supports("avx2"))
         return vuSse2;
     // The AVX-512 unit is built with AVX2 as well.
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
         return vuAvx512;
     return vuAvx2;
 }

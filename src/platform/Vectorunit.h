@@ -6,6 +6,6 @@ enum TVectorUnit { vuSse2,
     vuAvx2,
     vuAvx512 };
 
-// The widest unit the processor has and the system saves the registers of (AVX-512: F and BW);
+// The widest unit the processor has and the system saves the registers of (AVX-512: F, BW, VL);
 // SSE2 at least, which every x86-64 processor has. Safe to call from static initialisers.
 TVectorUnit WidestVectorUnit();

@@ -1,4 +1,4 @@
-// The blend kernels on AVX-512 (F and BW), thirty-two pixels at a time; taken only where the
+// The blend kernels on AVX-512 (F, BW and VL), thirty-two pixels at a time; taken only where the
 // processor has it and the system saves its registers. Masked loads and stores finish the row:
 // the pixels past it are neither read nor written.
 //
@@ -55,8 +55,40 @@ struct TAvx512 {
     template <int N> static V Sra(V a) { return _mm512_srai_epi16(a, N); }
 };
 
+// The same sixteen pixels at a time, for rows of sixteen or fewer: a masked step over the whole
+// register costs such a row more than the narrower unit's step does.
+struct TAvx512Half {
+    using V = __m256i;
+    static constexpr int32_t Lanes = 16;
+    static constexpr bool Parts = true;
+    // n is 1..15: the first n lanes.
+    static __mmask16 PartOf(int32_t n) { return __mmask16((uint32_t(1) << n) - 1); }
+    static V Splat(uint16_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+    static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(uint8_t* p, V value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value); }
+    static V LoadPart(const uint8_t* p, __mmask16 part) { return _mm256_maskz_loadu_epi16(part, p); }
+    static void StorePart(uint8_t* p, __mmask16 part, V value) { _mm256_mask_storeu_epi16(p, part, value); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V AndOr(V a, V mask, V b) { return _mm256_ternarylogic_epi32(a, mask, b, 0xEA); }
+    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V AddsU(V a, V b) { return _mm256_adds_epu16(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V MulHi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V MulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V AddWhereNonZero(V s, V d, V delta) { return _mm256_mask_add_epi16(d, _mm256_test_epi16_mask(s, s), d, delta); }
+    template <int N> static V Srl(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V Sll(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N> static V Sra(V a) { return _mm256_srai_epi16(a, N); }
+};
+
 using O = TAvx512;
 using V = TAvx512::V;
+using H = TAvx512Half;
+
+constexpr int32_t HalfRow = TAvx512Half::Lanes;
 
 constexpr int32_t TableRow = 64;
 
@@ -71,6 +103,8 @@ V Indexes()
 // the dest's lower fields cannot carry into red's saturating sum; the last mask drops them.
 int32_t AddByTable(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k)
 {
+    if (count <= HalfRow)
+        return AddKernel<H>(dest, source, count, k);
     if (count < TableRow)
         return AddKernel<O>(dest, source, count, k);
     const V weight = O::Splat(uint16_t(k));
@@ -95,6 +129,8 @@ int32_t AddByTable(uint8_t* dest, const uint8_t* source, int32_t count, int32_t 
 // six bits); green's difference takes seven bits, so green keeps its multiply.
 int32_t AlphaByTable(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k)
 {
+    if (count <= HalfRow)
+        return AlphaKernel<H>(dest, source, count, k);
     if (count < TableRow)
         return AlphaKernel<O>(dest, source, count, k);
     const V weight = O::Splat(uint16_t(k));
@@ -119,6 +155,8 @@ int32_t AlphaByTable(uint8_t* dest, const uint8_t* source, int32_t count, int32_
 // the others' are, with the dest's blue moved up five bits for the multiply.
 int32_t ColorMaskByTable(uint8_t* dest, const uint8_t* source, int32_t count, int32_t k, const int32_t color[3])
 {
+    if (count <= HalfRow)
+        return ColorMaskKernel<H>(dest, source, count, k, color);
     if (count < TableRow)
         return ColorMaskKernel<O>(dest, source, count, k, color);
     const V coverTimes64 = O::Sll<6>(O::Srl<8>(O::MulLo(Indexes(), O::Splat(uint16_t(k)))));
@@ -143,6 +181,8 @@ int32_t ColorMaskByTable(uint8_t* dest, const uint8_t* source, int32_t count, in
 // Each channel's new value by table from its old one: d (256 - m) + C m over 256.
 int32_t FillBlendByTable(uint8_t* dest, int32_t count, int32_t m, const int32_t color[3])
 {
+    if (count <= HalfRow)
+        return FillBlendKernel<H>(dest, count, m, color);
     if (count < TableRow)
         return FillBlendKernel<O>(dest, count, m, color);
     const V keptLow = O::MulLo(Indexes(), O::Splat(uint16_t(256 - m)));

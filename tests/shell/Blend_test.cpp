@@ -244,7 +244,7 @@ TEST(BlendRowTest, EveryKernelStopsAtTheEndOfTheRow)
     std::mt19937 random(7);
     for (const TBlendKernels16* kernels : BlendKernelsOfThisProcessor()) {
         const TBlendKernels16* saved = UseBlendKernels(kernels);
-        for (int32_t count : {1, 7, 15, 17, 31, 33, 63, 65, 512}) {
+        for (int32_t count : {1, 7, 15, 16, 17, 31, 33, 63, 65, 512}) {
             for (int op = opAdd; op <= opFill; op++) {
                 std::unique_ptr<uint8_t[]> dest(new uint8_t[size_t(count) * 2]);
                 std::unique_ptr<uint8_t[]> source(new uint8_t[size_t(count) * 2]);
