@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,5 +127,33 @@ void BM_ColorFillFrame(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes));
 }
 BENCHMARK(BM_ColorFillFrame);
+
+// The keyed row of each kernel on rows of a bullet's and a larger sprite's width, spread over a
+// frame, named BM_KeyedRow<width>/<kernel>; the pixels a kernel leaves go the plain way, as in
+// the game.
+const bool KeyedRowsRegistered = [] {
+    for (const TKeyedRowKernel& kernel : KeyedRowKernelsOfThisProcessor()) {
+        for (int32_t width : {16, 32}) {
+            const std::string name = "BM_KeyedRow" + std::to_string(width) + "/" + kernel.Name;
+            benchmark::RegisterBenchmark(name.c_str(), [kernel, width](benchmark::State& state) {
+                std::vector<uint16_t> dest(size_t(FrameWidth) * FrameHeight);
+                std::vector<uint16_t> source(dest.size());
+                std::mt19937 random(5);
+                for (uint16_t& pixel : source)
+                    pixel = random() % 3 == 0 ? 0 : uint16_t(random());
+                for (auto _ : state) {
+                    for (int32_t i = 0; i < 1600; i++) {
+                        const size_t at = size_t((i * 61) % FrameHeight) * FrameWidth + size_t((i * 97) % (FrameWidth - width));
+                        const int32_t done = kernel.Copy(&dest[at], &source[at], width);
+                        CopyRowKeyed16Plain(&dest[at + size_t(done)], &source[at + size_t(done)], width - done);
+                    }
+                    benchmark::ClobberMemory();
+                }
+                state.SetItemsProcessed(int64_t(state.iterations()) * 1600 * width);
+            });
+        }
+    }
+    return true;
+}();
 
 } // namespace
