@@ -4,33 +4,17 @@
 #include <immintrin.h>
 
 #include "shell/Blendvector.h"
+#include "shell/Blendymm.h"
 
 namespace {
 
-struct TAvx2 {
-    using V = __m256i;
-    static constexpr int32_t Lanes = 16;
+struct TAvx2 : TYmmLanes {
     static constexpr bool Parts = false;
-    static V Splat(uint16_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
-    static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static void Store(uint8_t* p, V value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value); }
-    static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndOr(V a, V mask, V b) { return Or(And(a, mask), b); }
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V AddsU(V a, V b) { return _mm256_adds_epu16(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V MulHi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
-    static V MulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V AddWhereNonZero(V s, V d, V delta)
     {
         return Add(d, _mm256_andnot_si256(_mm256_cmpeq_epi16(s, _mm256_setzero_si256()), delta));
     }
-    template <int N> static V Srl(V a) { return _mm256_srli_epi16(a, N); }
-    template <int N> static V Sll(V a) { return _mm256_slli_epi16(a, N); }
-    template <int N> static V Sra(V a) { return _mm256_srai_epi16(a, N); }
 };
 
 }  // namespace

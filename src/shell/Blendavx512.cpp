@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "shell/Blendvector.h"
+#include "shell/Blendymm.h"
 
 namespace {
 
@@ -57,31 +58,14 @@ struct TAvx512 {
 
 // The same sixteen pixels at a time, for rows of sixteen or fewer: a masked step over the whole
 // register costs such a row more than the narrower unit's step does.
-struct TAvx512Half {
-    using V = __m256i;
-    static constexpr int32_t Lanes = 16;
+struct TAvx512Half : TYmmLanes {
     static constexpr bool Parts = true;
     // n is 1..15: the first n lanes.
     static __mmask16 PartOf(int32_t n) { return __mmask16((uint32_t(1) << n) - 1); }
-    static V Splat(uint16_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
-    static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static void Store(uint8_t* p, V value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value); }
     static V LoadPart(const uint8_t* p, __mmask16 part) { return _mm256_maskz_loadu_epi16(part, p); }
     static void StorePart(uint8_t* p, __mmask16 part, V value) { _mm256_mask_storeu_epi16(p, part, value); }
-    static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndOr(V a, V mask, V b) { return _mm256_ternarylogic_epi32(a, mask, b, 0xEA); }
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V AddsU(V a, V b) { return _mm256_adds_epu16(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V MulHi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
-    static V MulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V AddWhereNonZero(V s, V d, V delta) { return _mm256_mask_add_epi16(d, _mm256_test_epi16_mask(s, s), d, delta); }
-    template <int N> static V Srl(V a) { return _mm256_srli_epi16(a, N); }
-    template <int N> static V Sll(V a) { return _mm256_slli_epi16(a, N); }
-    template <int N> static V Sra(V a) { return _mm256_srai_epi16(a, N); }
 };
 
 using O = TAvx512;
