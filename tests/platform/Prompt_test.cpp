@@ -5,6 +5,8 @@
 #include "platform/Surface.h"
 #include "platform/Window.h"
 
+#include "support/Memorydisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -56,13 +58,7 @@ protected:
     // The window as the box left it, 0x00RRGGBB.
     std::vector<uint32_t> Shown(int& width, int& height)
     {
-        SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
-        SDL_GetRendererOutputSize(renderer, &width, &height);
-        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0);
-        for (uint32_t& pixel : pixels)
-            pixel &= 0xFFFFFF;
-        return pixels;
+        return RendererPixels(SDL_GetRenderer(SDL_GetWindowFromID(1)), width, height);
     }
 
     std::unique_ptr<TPlatformWindow> Window;

@@ -41,13 +41,7 @@ protected:
     // The window's pixels as 0x00RRGGBB.
     static std::vector<uint32_t> Shown(int& width, int& height)
     {
-        SDL_Renderer* renderer = TSdlWindow::Live()->SdlRenderer();
-        SDL_GetRendererOutputSize(renderer, &width, &height);
-        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0);
-        for (uint32_t& pixel : pixels)
-            pixel &= 0xFFFFFF;
-        return pixels;
+        return RendererPixels(TSdlWindow::Live()->SdlRenderer(), width, height);
     }
 
     // The 5-6-5 frame in the colours SDL itself gives those pixels.
