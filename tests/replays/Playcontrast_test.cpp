@@ -38,8 +38,6 @@ namespace {
 const std::string GameDir = LMV_GAME_DIR;
 // Often enough for hundreds of bullets a stage, seldom enough to keep the drawing cheap.
 const int32_t SamplePeriod = 60;
-// Every stage ends well before this, boss fight and result panel included.
-const int32_t MaxFrames = 40000;
 const double LeastBulletMedian = 3.0;
 // Bullets enough for a median; a stage's further recorded games are then left out, which keeps
 // the test short however many games there are.
@@ -151,17 +149,7 @@ bool MeasureGame(const TRecordedGame& g, const TMeasure& measure, TStageContrast
     THarness harness(result.Key, timetable, GameDir);
     harness.LinkGameData(GameDir);
     harness.Recorder->LoadFromMemory(reinterpret_cast<const uint8_t*>(replay.data()), replay.size());
-    THarnessConfig config;
-    config.ClockStart = g.Seed;
-    config.StageNo = stageNo;
-    config.Frames = MaxFrames;
-    config.Difficulty = g.Difficulty;
-    config.Players = g.Players;
-    config.Characters[0] = g.Characters[0];
-    config.Characters[1] = g.Characters[1];
-    config.Playback = true;
-    config.RealCharacters = true;
-    config.KeepAlive = true;
+    const THarnessConfig config = GameConfig(g, true);
 
     const char* framesDir = std::getenv("LMV_FRAMES_DIR");
     // Frames not measured are not drawn; the game does the same on skipped frames, so the

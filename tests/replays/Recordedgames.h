@@ -1,5 +1,7 @@
 // The list of recorded games, tests/replays/games.txt, as the replay tests read it.
 #pragma once
+#include "harness/Harness.h"
+
 #include <cstdint>
 #include <fstream>
 #include <ostream>
@@ -8,6 +10,8 @@
 #include <vector>
 
 const std::string ReplayDir = std::string(LMV_SOURCE_DIR) + "/tests/replays/";
+// Every stage ends well before this, boss fight and result panel included.
+const int32_t MaxFrames = 40000;
 
 // One line of games.txt.
 struct TRecordedGame {
@@ -64,4 +68,22 @@ inline std::vector<TRecordedGame> ReadGames()
         games.push_back(g);
     }
     return games;
+}
+
+// The harness set to play g as it was recorded, or to record it when not playback.
+inline THarnessConfig GameConfig(const TRecordedGame& g, bool playback)
+{
+    THarnessConfig config;
+    config.ClockStart = g.Seed;
+    config.StageNo = g.StageNo;
+    config.Frames = MaxFrames;
+    config.Difficulty = g.Difficulty;
+    config.Players = g.Players;
+    config.Characters[0] = g.Characters[0];
+    config.Characters[1] = g.Characters[1];
+    config.Playback = playback;
+    config.RealCharacters = true;
+    config.KeepAlive = true;
+    config.Crystals[0] = config.Crystals[1] = g.Crystals;
+    return config;
 }

@@ -46,8 +46,6 @@
 
 namespace {
 
-// Every stage ends well before this, boss fight and result panel included.
-const int32_t MaxFrames = 40000;
 const int32_t HashPeriod = 60;
 const std::string GameDir = LMV_GAME_DIR;
 
@@ -152,23 +150,6 @@ std::unique_ptr<THarness> StageHarness(const TRecordedGame& g, std::string& erro
     std::unique_ptr<THarness> harness(new THarness(key, timetable, GameDir));
     harness->LinkGameData(GameDir);
     return harness;
-}
-
-THarnessConfig GameConfig(const TRecordedGame& g, bool playback)
-{
-    THarnessConfig config;
-    config.ClockStart = g.Seed;
-    config.StageNo = g.StageNo;
-    config.Frames = MaxFrames;
-    config.Difficulty = g.Difficulty;
-    config.Players = g.Players;
-    config.Characters[0] = g.Characters[0];
-    config.Characters[1] = g.Characters[1];
-    config.Playback = playback;
-    config.RealCharacters = true;
-    config.KeepAlive = true;
-    config.Crystals[0] = config.Crystals[1] = g.Crystals;
-    return config;
 }
 
 std::unique_ptr<TSStageBase> MakeStage(const TRecordedGame& g)
